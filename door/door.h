@@ -1,0 +1,139 @@
+// The door library: one Door owns the DoorState and runs every operation of
+// the library on the platform services it is given. Operations keep their
+// results in DoorState (InputText for input). Implementations are grouped by
+// concern in the door/*.cpp files named beside each group.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "door/door_state.h"
+#include "door/platform_services.h"
+
+namespace door {
+
+// Sysop keys that are served as events rather than read by GetInput.
+enum class SysopKey { F3, F4, F5, F7, F8, F9, F10, AltX, AltN, kCount };
+
+class Door {
+ public:
+  explicit Door(PlatformServices platform);
+
+  DoorState state;  // the shared record, reached directly
+
+  // --- Start-up (startup.cpp) ---
+  void DoorInit();
+  void DetectAnsi();
+
+  // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp) ---
+  void ReadPcboardSys();
+  void ReadDoorSys();
+  void ReadCallInfo();
+
+  // --- Output (output.cpp) ---
+  void DisplayText(std::string text, int16_t foreground, int16_t background, int16_t blink,
+                   int16_t beep, int16_t row, int16_t column, int16_t newLine, int16_t centre,
+                   int16_t letterCase);
+  void NewLines(int16_t count);
+  void ClearScreen();
+  void SendAnsiMusic(const std::string& notes);
+  void DelaySeconds(uint16_t seconds);
+
+  // --- Boxes and lines (boxes.cpp) ---
+  void DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
+                 int16_t borderFg, int16_t borderBg, int16_t fillFg, int16_t fillBg,
+                 int16_t fillChar, int16_t shadow, std::string title);
+  void DrawLine(int16_t row, int16_t column, int16_t length, std::string direction,
+                int16_t endStyle, int16_t lineStyle, int16_t endFg, int16_t endBg,
+                int16_t lineFg, int16_t lineBg);
+
+  // --- Input and carrier watch (input.cpp) ---
+  void GetInput(int16_t maximum);
+  void KeyboardTimeout(float since);
+  [[noreturn]] void CarrierLost();
+
+  // --- Prompts and file display (prompts.cpp) ---
+  void PressEnter();
+  void PressEnterOrExit();
+  void DisplayFile(const std::string& fileName);
+
+  // --- Time limit and status lines (status.cpp) ---
+  void StatusUpdate();
+  void ToggleHelpLines();
+
+  // --- Sysop keys, chat and shell (sysop.cpp) ---
+  void TogglePrinterFlag();
+  void TogglePageBell();
+  void SysopShell();
+  void ToggleCallerAlarm();
+  [[noreturn]] void DumpCaller();
+  void ToggleLocalDisplay();
+  void SysopChat();
+  void ToggleSysopExit();
+  void ToggleSysopNext();
+
+  // --- Top-ten bulletin (top_ten.cpp) ---
+  void UpdateTopTen(double score);
+  void OfferTopTen();
+
+  // --- Return to the BBS (door_exit.cpp) ---
+  [[noreturn]] void DoorExit(const std::string& answer);
+
+  // --- Error trap (error_trap.cpp) ---
+  // Runs body with every RunTimeError handed to ErrorTrap; ProgramEnd passes through.
+  void RunTrapped(const std::function<void()>& body);
+  [[noreturn]] void ErrorTrap(int errorNumber);
+
+  // --- Random numbers for the game (random.cpp) ---
+  void Randomize();  // seed from the time of day
+  double Rnd();      // uniform in [0, 1)
+
+  // --- Events (events.cpp) ---
+  // The checkpoint between two steps: serves a pending signal, carrier loss,
+  // sysop key and timer tick. Does nothing once DoorExit has begun.
+  void ServeEvents();
+  void EnableKeyEvent(SysopKey key, bool on);
+  void EnableAllKeyEvents(bool on);
+  void StartTimer();  // next tick 30 s from now
+  void StopTimer();
+  void ArmCarrierEvent(bool on);
+  bool CarrierEventArmed() const { return carrierArmed_; }
+  // Seconds until the next timer tick (<0 when stopped), from a clock reading.
+  double SecondsToTimerTick(double now) const;
+  // A key for GetInput read by ServeEvents, if any (empty when none).
+  std::string TakeLocalKey();
+  // Waits for input without spinning: at most maxSeconds, less when the timer
+  // is due sooner; paints the local console first.
+  void WaitForInput(double maxSeconds);
+  bool Exiting() const { return exiting_; }
+
+  PlatformServices& platform() { return p_; }
+  platform::Screen& screen() { return p_.console.screen(); }
+  double Now() { return p_.clock.Now().SecondsSinceMidnight(); }
+
+ private:
+  PlatformServices p_;
+
+  // events.cpp
+  bool keyEnabled_[static_cast<int>(SysopKey::kCount)] = {};
+  bool timerOn_ = false;
+  double timerDue_ = 0;  // seconds since midnight of the next tick
+  bool carrierArmed_ = false;
+  std::deque<std::string> localKeys_;
+  int serving_ = 0;  // depth of handlers running
+
+ protected:
+  // door_exit.cpp / error_trap.cpp
+  bool exiting_ = false;
+  int pendingError_ = 0;  // an error number for DoorExit's log line
+
+  // Further private state of a concern goes below, one block per file.
+  // --- input.cpp ---
+  // --- status.cpp ---
+  // --- sysop.cpp ---
+  // --- startup.cpp ---
+};
+
+}  // namespace door

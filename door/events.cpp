@@ -1,0 +1,121 @@
+#include <string>
+
+#include "door/door.h"
+
+namespace door {
+namespace {
+
+constexpr double kDay = 86400.0;
+constexpr double kTimerPeriod = 30.0;
+constexpr size_t kMaxQueuedKeys = 256;
+
+// Seconds from now to t on a clock that wraps at midnight, in (-12h, 12h].
+double Until(double t, double now) {
+  double d = t - now;
+  if (d > kDay / 2) d -= kDay;
+  if (d <= -kDay / 2) d += kDay;
+  return d;
+}
+
+bool SysopKeyOf(const std::string& key, SysopKey& out) {
+  if (key.size() != 2 || key[0] != '\0') return false;
+  switch (static_cast<unsigned char>(key[1])) {
+    case 61: out = SysopKey::F3; return true;
+    case 62: out = SysopKey::F4; return true;
+    case 63: out = SysopKey::F5; return true;
+    case 65: out = SysopKey::F7; return true;
+    case 66: out = SysopKey::F8; return true;
+    case 67: out = SysopKey::F9; return true;
+    case 68: out = SysopKey::F10; return true;
+    case 45: out = SysopKey::AltX; return true;
+    case 49: out = SysopKey::AltN; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+Door::Door(PlatformServices platform) : p_(platform) {}
+
+void Door::EnableKeyEvent(SysopKey key, bool on) { keyEnabled_[static_cast<int>(key)] = on; }
+
+void Door::EnableAllKeyEvents(bool on) {
+  for (bool& k : keyEnabled_) k = on;
+}
+
+void Door::StartTimer() {
+  timerOn_ = true;
+  timerDue_ = Now() + kTimerPeriod;
+  if (timerDue_ >= kDay) timerDue_ -= kDay;
+}
+
+void Door::StopTimer() { timerOn_ = false; }
+
+void Door::ArmCarrierEvent(bool on) { carrierArmed_ = on; }
+
+double Door::SecondsToTimerTick(double now) const {
+  if (!timerOn_) return -1;
+  double d = Until(timerDue_, now);
+  return d < 0 ? 0 : d;
+}
+
+std::string Door::TakeLocalKey() {
+  if (localKeys_.empty()) return {};
+  std::string k = std::move(localKeys_.front());
+  localKeys_.pop_front();
+  return k;
+}
+
+void Door::ServeEvents() {
+  if (exiting_) return;
+  // A hang-up or termination signal ends the visit as a lost carrier does.
+  if (p_.waiter.StopRequested()) CarrierLost();
+  if (carrierArmed_ && p_.line.TakeCarrierLossEvent()) CarrierLost();
+
+  for (std::string key = p_.keyboard.ReadKey(); !key.empty(); key = p_.keyboard.ReadKey()) {
+    SysopKey sk;
+    if (SysopKeyOf(key, sk) && keyEnabled_[static_cast<int>(sk)]) {
+      switch (sk) {
+        case SysopKey::F3: TogglePrinterFlag(); break;
+        case SysopKey::F4: TogglePageBell(); break;
+        case SysopKey::F5: SysopShell(); break;
+        case SysopKey::F7: ToggleCallerAlarm(); break;
+        case SysopKey::F8: DumpCaller();
+        case SysopKey::F9: ToggleLocalDisplay(); break;
+        case SysopKey::F10: SysopChat(); break;
+        case SysopKey::AltX: ToggleSysopExit(); break;
+        case SysopKey::AltN: ToggleSysopNext(); break;
+        case SysopKey::kCount: break;
+      }
+      if (exiting_) return;
+    } else if (localKeys_.size() < kMaxQueuedKeys) {
+      localKeys_.push_back(std::move(key));
+    }
+  }
+
+  if (timerOn_) {
+    double now = Now();
+    if (Until(timerDue_, now) <= 0) {
+      timerDue_ = now + kTimerPeriod;
+      if (timerDue_ >= kDay) timerDue_ -= kDay;
+      StatusUpdate();
+    }
+  }
+}
+
+void Door::WaitForInput(double maxSeconds) {
+  p_.console.Present();
+  if (!localKeys_.empty()) return;
+  double tick = SecondsToTimerTick(Now());
+  double wait = maxSeconds;
+  if (tick >= 0 && tick < wait) wait = tick;
+  double hint = p_.keyboard.WaitHint();
+  if (hint >= 0 && hint < wait) wait = hint;
+  p_.waiter.WaitForInput(wait);
+}
+
+void Door::Randomize() { p_.random.Seed(Now()); }
+
+double Door::Rnd() { return p_.random.Next(); }
+
+}  // namespace door

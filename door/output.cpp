@@ -1,0 +1,153 @@
+#include <string>
+
+#include "door/door.h"
+#include "door/text_case.h"
+
+namespace door {
+namespace {
+
+const char* const kForeground[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
+                                     "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
+                                     "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
+const char* const kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+
+// Filled out to 79 columns (never shortened), then the content moved so that
+// floor(trailing blanks / 2) of them stand before it.
+std::string Centre(std::string text) {
+  if (text.size() < 79) text.append(79 - text.size(), ' ');
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return text;
+  if (first > 0) {
+    text = text.substr(first) + std::string(first, ' ');
+  }
+  size_t last = text.find_last_not_of(' ');
+  size_t trailing = text.size() - 1 - last;
+  size_t shift = trailing / 2;
+  return std::string(shift, ' ') + text.substr(0, text.size() - shift);
+}
+
+}  // namespace
+
+void Door::DisplayText(std::string text, int16_t foreground, int16_t background, int16_t blink,
+                       int16_t beep, int16_t row, int16_t column, int16_t newLine, int16_t centre,
+                       int16_t letterCase) {
+  DoorState& s = state;
+  if (row != 0) s.CurRow = row;
+  if (column != 0) s.CurCol = column;
+  if (letterCase == 1) text = UpperCase(std::move(text));
+  else if (letterCase == -1) text = LowerCase(std::move(text));
+  if (centre == 1) {
+    text = Centre(std::move(text));
+    s.CurCol = 1;
+  }
+
+  int fg = (foreground >= 0 && foreground <= 15) ? foreground : 7;
+  int bg = (background >= 0 && background <= 7) ? background : 0;
+  std::string colour = s.EscChar + kForeground[fg];
+  int localFg = fg;
+  if (blink != 0) {
+    localFg = fg + 16;
+    if (colour.size() > 2) colour[2] = '5';
+  }
+  colour += kBackground[bg];
+
+  std::string out;
+  if (s.AnsiMode == -1) {
+    out = s.EscChar + "[" + std::to_string(s.CurRow) + ";" + std::to_string(s.CurCol) + "f" +
+          colour + text;
+  } else {
+    out = text;
+  }
+  if (beep != 0) out += '\a';
+
+  platform::Screen& scr = screen();
+  auto writeLocal = [&] {
+    scr.SetColor(localFg, bg);
+    // Outside the text window the local cursor stays where it is.
+    if (s.CurRow >= scr.WindowTop() && s.CurRow <= scr.WindowBottom() && s.CurCol >= 1 &&
+        s.CurCol <= platform::Screen::kCols)
+      scr.Locate(s.CurRow, s.CurCol);
+    scr.Write(text);
+  };
+
+  if (newLine != 0) {
+    if (s.LocalMode == 0) {
+      p_.line.Send(out);
+      p_.line.Send(s.CrLf);
+    }
+    if (s.LocalDisplay == -1) {
+      writeLocal();
+      scr.NewLine();
+    }
+    s.CurRow = static_cast<int16_t>(s.CurRow + 1);
+    s.CurCol = 1;
+  } else {
+    if (s.LocalMode == 0) {
+      out += '\0';
+      p_.line.Send(out);
+    }
+    if (s.LocalDisplay == -1) writeLocal();
+    s.CurCol = static_cast<int16_t>(s.CurCol + static_cast<int>(text.size()));
+  }
+  if (s.LocalMode == 0 && blink != 0) p_.line.Send(s.EscChar + "[0m");
+  scr.SetColor(15, 0);
+}
+
+void Door::NewLines(int16_t count) {
+  DoorState& s = state;
+  for (int i = 0; i < count; ++i) {
+    if (s.LocalMode == 0) p_.line.Send(s.CrLf);
+    if (s.LocalDisplay == -1) screen().NewLine();
+    s.CurRow = static_cast<int16_t>(s.CurRow + 1);
+  }
+}
+
+void Door::ClearScreen() {
+  DoorState& s = state;
+  s.CurRow = 1;
+  s.CurCol = 1;
+  if (s.LocalMode == 0) p_.line.Send(s.AnsiMode == -1 ? s.ClearSeq : std::string("\f"));
+  if (s.LocalDisplay == -1) {
+    platform::Screen& scr = screen();
+    scr.SetWindow(1, 25);
+    scr.SetColor(7, 0);
+    scr.ClearWindow();
+    const std::string blanks(80, ' ');
+    scr.PutText(24, 1, blanks, platform::MakeAttr(0, 7));
+    scr.PutText(25, 1, blanks, platform::MakeAttr(0, 7));
+    scr.SetColor(7, 0);
+    scr.SetWindow(1, 23);
+    scr.Locate(1, 1);
+    scr.ShowCursor(true);
+    StatusUpdate();
+  }
+}
+
+void Door::SendAnsiMusic(const std::string& notes) {
+  if (state.LocalMode == 0) p_.line.Send(state.EscChar + "[M" + notes + "\x0e");
+}
+
+void Door::DelaySeconds(uint16_t seconds) {
+  if (seconds == 0) return;
+  platform::ClockReading start = p_.clock.Now();
+  int carry = start.second + seconds % 60;
+  int ts = carry % 60;
+  carry = start.minute + (seconds / 60) % 60 + carry / 60;
+  int tm = carry % 60;
+  int th = (start.hour + seconds / 3600 + carry / 60) % 24;
+  int thh = start.hundredths;
+  double target = th * 3600.0 + tm * 60.0 + ts + thh / 100.0;
+  p_.console.Present();
+  for (;;) {
+    platform::ClockReading r = p_.clock.Now();
+    if (r.hour == th &&
+        (r.minute > tm || (r.minute == tm && (r.second > ts || (r.second == ts && r.hundredths >= thh)))))
+      return;
+    double left = target - r.SecondsSinceMidnight();
+    if (left < 0) left += 86400.0;
+    // Short naps bound the wait if the clock is set while we sleep.
+    p_.clock.Sleep(left > 1.0 ? 1.0 : (left < 0.01 ? 0.01 : left));
+  }
+}
+
+}  // namespace door

@@ -1,0 +1,10 @@
+#include <stdexcept>
+
+#include "door/door.h"
+
+namespace door {
+
+void Door::StatusUpdate() {}
+void Door::ToggleHelpLines() { throw std::logic_error("not built yet"); }
+
+}  // namespace door

@@ -1,0 +1,17 @@
+// Code page 437 as Unicode: every byte has a glyph, 1-31 and 127 included
+// (21 is the section sign of the horses, 24-27 are the arrows).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+char32_t Cp437ToUnicode(uint8_t byte);
+// The glyph of one byte as UTF-8.
+std::string Cp437GlyphUtf8(uint8_t byte);
+// Appends code point cp as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
+}  // namespace platform

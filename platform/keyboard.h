@@ -1,0 +1,23 @@
+// The sysop's keyboard. Keys come out as the door's key codes: one byte for
+// an ordinary key (printable, 8, 13, 27), or byte 0 plus the PC scan code for
+// an extended key (Up 72, Down 80, Left 75, Right 77, Home 71, F1-F10 59-68,
+// Alt-X 45, Alt-N 49).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // One decoded key without waiting; empty when none is ready.
+  virtual std::string ReadKey() = 0;
+  // Descriptor to poll for key bytes, -1 when none.
+  virtual int PollFd() const { return -1; }
+  // Longest the caller may wait before asking again even if no byte comes
+  // (a lone Esc is told from a sequence by a short quiet time); <0: no limit.
+  virtual double WaitHint() const { return -1; }
+};
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "platform/random_std.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+void StdRandom::Seed(double seed) {
+  // Seeds that differ only in the fraction (the clock's hundredths) must differ.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &seed, sizeof bits);
+  engine_.seed(static_cast<uint32_t>(bits ^ (bits >> 32)));
+}
+
+double StdRandom::Next() {
+  return static_cast<double>(engine_() >> 8) / 16777216.0;  // 24 bits: strictly below 1
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// A serial line for tests: records every send, feeds scripted received
+// bytes, and drops the carrier on request.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/serial_line.h"
+
+namespace testing_support {
+
+class FakeLine : public platform::SerialLine {
+ public:
+  void Open(int port, int dataBits, int parity, int32_t speed, int handshake) override;
+  void Close() override;
+  void FlushInput() override { rx.clear(); }
+  int DataWaiting() override;
+  int ReadByte() override;
+  int CarrierLost() override { return open && carrierLost ? 1 : 0; }
+  void Send(std::string_view bytes) override;
+  bool TakeCarrierLossEvent() override;
+
+  // Queues bytes as if the caller typed them.
+  void Feed(const std::string& bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
+  // Everything sent so far, concatenated.
+  std::string sent;
+  std::vector<std::string> sends;  // one entry per Send call
+  std::deque<char> rx;
+  bool open = false;
+  bool carrierLost = false;
+  bool eventRaised = false;
+  int opens = 0, closes = 0;
+  int lastPort = 0, lastHandshake = -1;
+  // Called after each accepted send (a test caller answering a query).
+  std::function<void(std::string_view)> onSend;
+};
+
+}  // namespace testing_support
