@@ -1,0 +1,40 @@
+// The sysop's terminal (the controlling tty), owned for the door's run:
+// found state saved at open, put in the door's mode (raw keys, the door's
+// screen), and given back exactly as found on Suspend and on destruction,
+// whatever ends the program.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+class LocalTerminal {
+ public:
+  // The controlling terminal, or nullptr when there is none to own (no tty,
+  // or it is the caller's line).
+  static std::unique_ptr<LocalTerminal> Open();
+  ~LocalTerminal();
+  LocalTerminal(const LocalTerminal&) = delete;
+  LocalTerminal& operator=(const LocalTerminal&) = delete;
+
+  int Fd() const { return fd_; }
+  // Writes all bytes (retrying short writes and EINTR).
+  void WriteAll(std::string_view bytes);
+  // Rows and columns now; false when unknown.
+  bool Size(int& rows, int& cols) const;
+
+  // Back to the mode found (for the sysop's shell), and into the door's again.
+  void Suspend();
+  void Resume();
+  bool Suspended() const { return suspended_; }
+
+ private:
+  explicit LocalTerminal(int fd);
+  struct Saved;
+  int fd_ = -1;
+  bool suspended_ = false;
+  std::unique_ptr<Saved> saved_;
+};
+
+}  // namespace platform
