@@ -7,26 +7,8 @@
 namespace testing_support {
 
 std::string Cp437StreamToUtf8(std::string_view bytes) {
-  std::string out;
-  bool inEscape = false;
-  for (char ch : bytes) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (inEscape) {
-      out += ch;
-      // A CSI ends at a final byte 0x40-0x7E; "[" itself continues it.
-      if (c >= 0x40 && c <= 0x7E && c != '[') inEscape = false;
-      continue;
-    }
-    if (c == 27) {
-      inEscape = true;
-      out += ch;
-    } else if (c == 13 || c == 10 || c == 7 || c == 0 || c == 8 || c == 12) {
-      out += ch;
-    } else {
-      platform::AppendUtf8(out, platform::Cp437ToUnicode(c));
-    }
-  }
-  return out;
+  platform::Cp437Utf8Stream stream;
+  return stream.Convert(bytes);
 }
 
 namespace {
@@ -45,7 +27,7 @@ CallerScreen::CallerScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 CallerScreen::~CallerScreen() { vterm_free(vt_); }
 
-void CallerScreen::Feed(std::string_view cp437) { FeedUtf8(Cp437StreamToUtf8(cp437)); }
+void CallerScreen::Feed(std::string_view cp437) { FeedUtf8(stream_.Convert(cp437)); }
 
 void CallerScreen::FeedUtf8(std::string_view utf8) {
   // A form feed clears the screen on a BBS terminal; libvterm treats it as a line feed.

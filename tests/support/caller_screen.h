@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -49,6 +51,7 @@ class CallerScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   std::string answer_;
+  platform::Cp437Utf8Stream stream_;  // a sequence may span feeds
   int rows_, cols_;
 };
 
