@@ -1,0 +1,120 @@
+#include "platform/call_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+constexpr char kQuitKey = 0x1d;  // Ctrl-]
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 1000);
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+// Gives a terminal's settings back when the call ends, however it ends.
+class RawMode {
+ public:
+  explicit RawMode(int fd) : fd_(fd) {
+    if (tcgetattr(fd_, &saved_) != 0) return;
+    termios raw = saved_;
+    MakeRaw(raw);
+    ok_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+  }
+  ~RawMode() {
+    if (ok_) tcsetattr(fd_, TCSANOW, &saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+int RunCallTerminal(const std::string& devicePath) {
+  int dev = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (dev < 0) {
+    std::fprintf(stderr, "cannot open %s: %s\n", devicePath.c_str(), std::strerror(errno));
+    return 1;
+  }
+  int status = 0;
+  {
+    RawMode line(dev);
+    RawMode term(STDIN_FILENO);
+    if (!term.ok()) {
+      std::fprintf(stderr, "standard input is not a terminal\n");
+      close(dev);
+      return 1;
+    }
+    Cp437Utf8Stream toUtf8;
+    char buf[4096];
+    for (;;) {
+      pollfd fds[2] = {{dev, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        status = 1;
+        break;
+      }
+      if (fds[0].revents & POLLIN) {
+        ssize_t n = read(dev, buf, sizeof buf);
+        if (n > 0) {
+          if (!WriteAll(STDOUT_FILENO, toUtf8.Convert(std::string_view(buf, static_cast<size_t>(n))))) break;
+          continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;  // the door hung up
+      } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+        break;
+      }
+      if (fds[1].revents & POLLIN) {
+        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) break;
+        std::string_view typed(buf, static_cast<size_t>(n));
+        size_t quit = typed.find(kQuitKey);
+        if (!WriteAll(dev, typed.substr(0, quit))) break;
+        if (quit != std::string_view::npos) break;
+      } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+        break;
+      }
+    }
+    WriteAll(STDOUT_FILENO, "\x1b[0m\r\n");
+  }
+  close(dev);
+  return status;
+}
+
+}  // namespace platform
