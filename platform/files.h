@@ -39,7 +39,8 @@ int64_t FileLength(const std::string& path);
 void DeleteFile(const std::string& path);
 
 // An exclusive lock across processes (POSIX record lock on a lock file beside
-// the named file); waiting blocks in the kernel, never spins.
+// the named file, its name with ".LCK" added); waiting blocks in the kernel,
+// never spins. The lock file stays behind: removing it would let two holders in.
 class FileLock {
  public:
   explicit FileLock(const std::string& path);
