@@ -1,10 +1,106 @@
-#include <stdexcept>
+// UpdateTopTen and OfferTopTen: the score store and its bulletins on disk.
+// Several nodes may share the store, so the read-merge-write runs under an
+// exclusive lock, and each file is written whole beside its name and then put
+// in place: a failure or a killed door leaves every file old or new, never
+// half-written. The store goes first, so a bulletin that cannot be written
+// (a bad path on the store's line 1) still loses no score.
+#include <string>
+#include <vector>
 
 #include "door/door.h"
+#include "door/text_case.h"
+#include "door/top_ten_store.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
 
 namespace door {
+namespace {
 
-void Door::UpdateTopTen(double) { throw std::logic_error("not built yet"); }
-void Door::OfferTopTen() { throw std::logic_error("not built yet"); }
+enum class StoreFound { kNone, kDamaged, kRead };
+
+// Reads the store's lines; a damaged (too short) store is deleted instead.
+StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lines) {
+  if (!platform::FileExists(name)) return StoreFound::kNone;
+  if (platform::FileLength(name) < kShortestTopTenStore) {
+    platform::DeleteFile(name);
+    return StoreFound::kDamaged;
+  }
+  lines = platform::ReadTextLines(name);
+  return StoreFound::kRead;
+}
+
+}  // namespace
+
+void Door::UpdateTopTen(double score) {
+  DoorState& s = state;
+  const std::string storeName = TopTenStoreName(s.ProgramName);
+  platform::FileLock lock(storeName);
+
+  std::vector<std::string> lines;
+  if (ReadStoreLines(storeName, lines) != StoreFound::kRead) {
+    platform::ReplaceFile(storeName, NewTopTenStoreText(s.ProgramName));
+    lines = platform::ReadTextLines(storeName);
+  }
+  TopTenStore store = ParseTopTenStore(lines);
+  s.TopTenHeader = store.header;
+  MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName));
+
+  const platform::ClockReading now = p_.clock.Now();
+  const TopTenFiles files = FormatTopTenFiles(store, s.ProgramTitle, platform::DateText(now),
+                                              platform::HourMinuteText(now));
+  platform::ReplaceFile(storeName, files.store);
+  platform::ReplaceFile(store.header, files.plain);
+  platform::ReplaceFile(ColourBulletinName(store.header), files.colour);
+}
+
+void Door::OfferTopTen() {
+  DoorState& s = state;
+  auto notFound = [&] {
+    NewLines(2);
+    DisplayText("Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    PressEnter();
+  };
+
+  ClearScreen();
+  DisplayText("                Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
+              11, 1, 0, 0, 0);
+  GetInput(1);
+  if (UpperCase(s.InputText) == "N") return;
+
+  const std::string storeName = TopTenStoreName(s.ProgramName);
+  if (platform::FileExists(storeName)) {
+    StoreFound found;
+    std::vector<std::string> lines;
+    {
+      // Held so that the short-store check never deletes a store another
+      // node has just written in its place.
+      platform::FileLock lock(storeName);
+      found = ReadStoreLines(storeName, lines);
+    }
+    if (found == StoreFound::kDamaged) {
+      notFound();
+      return;
+    }
+    if (found == StoreFound::kRead && !lines.empty()) s.TopTenHeader = lines[0];
+  }
+
+  ClearScreen();
+  std::vector<std::string> bulletin;
+  try {
+    if (s.TopTenHeader.empty()) throw platform::RunTimeError{platform::err::kFileNotFound};
+    bulletin = platform::ReadTextLines(s.TopTenHeader);
+  } catch (const platform::RunTimeError& e) {
+    if (e.number != platform::err::kFileNotFound && e.number != platform::err::kPathNotFound)
+      throw;
+    notFound();
+    return;
+  }
+  bulletin.resize(14);  // a short bulletin shows empty lines; a longer one its first 14
+  static const int16_t kColours[14] = {15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14};
+  for (size_t i = 0; i < bulletin.size(); ++i)
+    DisplayText(bulletin[i], kColours[i], 0, 0, 0, 0, 0, 1, 0, 0);
+  PressEnter();
+}
 
 }  // namespace door

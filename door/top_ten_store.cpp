@@ -1,0 +1,207 @@
+#include "door/top_ten_store.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "door/text_case.h"
+#include "platform/run_time_error.h"
+
+namespace door {
+namespace {
+
+const std::string kCrLf = "\r\n";
+const std::string kEsc = "\x1b";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Shortest decimal digits that read back as the same value; never an exponent.
+std::string DecimalDigits(double v) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+// The store's number form: a blank for zero or more, else a minus sign.
+std::string SignedDecimal(double v) {
+  if (v >= 0) return " " + DecimalDigits(v == 0 ? 0.0 : v);
+  return "-" + DecimalDigits(-v);
+}
+
+std::string PositionText(int position, const std::string& name) {
+  return " " + std::to_string(position) + ". " + name;
+}
+
+std::string Spaces(long long n) { return std::string(n > 0 ? static_cast<size_t>(n) : 0, ' '); }
+
+// Whole-number indent that centres a text on an 80-column line.
+long long Indent(const std::string& text) {
+  long long n = (80 - static_cast<long long>(text.size())) / 2;
+  return n > 0 ? n : 0;
+}
+
+}  // namespace
+
+std::string TopTenStoreName(const std::string& programName) { return Trim(programName) + ".BUL"; }
+
+std::string NewTopTenStoreText(const std::string& programName) {
+  std::string text = programName + ".BLT" + kCrLf;
+  for (int i = 0; i < 10; ++i) text += "0,NO NAME" + kCrLf;
+  return text;
+}
+
+double ReadTopTenScore(std::string_view text) {
+  std::string number;
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+  };
+  auto digits = [&] {
+    size_t n = 0;
+    for (skipBlanks(); i < text.size() && IsDigit(text[i]); skipBlanks(), ++n) number += text[i++];
+    return n;
+  };
+  skipBlanks();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    number += '.';
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t mark = i, kept = number.size();
+    number += 'e';
+    ++i;
+    skipBlanks();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    if (digits() == 0) {  // "1E" or "1E+": the number ends before the E
+      number.resize(kept);
+      i = mark;
+    }
+  }
+  double value = 0;
+  auto r = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Fell out of range: too small reads as 0, too large cannot be held. The
+    // decimal exponent of the leading digit tells which.
+    std::string_view m(number);
+    if (m[0] == '-') m.remove_prefix(1);
+    long long exponent = 0;
+    if (size_t e = m.find('e'); e != std::string_view::npos) {
+      std::string_view x = m.substr(e + 1);
+      m = m.substr(0, e);
+      bool negative = x[0] == '-';
+      if (x[0] == '-' || x[0] == '+') x.remove_prefix(1);
+      for (char c : x) exponent = exponent > 100000 ? exponent : exponent * 10 + (c - '0');
+      if (negative) exponent = -exponent;
+    }
+    size_t point = m.find('.');
+    long long wholeDigits = static_cast<long long>(point == std::string_view::npos ? m.size() : point);
+    long long lead = static_cast<long long>(m.find_first_not_of("0."));
+    if (lead > wholeDigits) --lead;  // the point itself is not a digit
+    if (wholeDigits - lead + exponent <= 0) return 0;
+    throw platform::RunTimeError{platform::err::kOverflow};
+  }
+  return value;
+}
+
+TopTenStore ParseTopTenStore(const std::vector<std::string>& lines) {
+  TopTenStore store;
+  if (!lines.empty()) store.header = lines[0];
+  for (size_t k = 0; k < store.table.size() && k + 1 < lines.size(); ++k) {
+    const std::string& line = lines[k + 1];
+    size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    store.table[k].Score = ReadTopTenScore(std::string_view(line).substr(0, comma));
+    store.table[k].Name = line.substr(comma + 1);
+  }
+  return store;
+}
+
+std::string TopTenCallerName(std::string callerName) {
+  for (char& c : callerName)
+    if (c == '\r' || c == '\n') c = ' ';
+  return callerName;
+}
+
+bool MergeTopTenScore(TopTenTable& table, double score, const std::string& callerName) {
+  size_t j = table.size() - 1;
+  for (size_t k = 0; k < table.size(); ++k) {
+    if (table[k].Name != callerName) continue;
+    if (score <= table[k].Score) return false;
+    j = k;
+    break;
+  }
+  for (size_t r = 0; r < table.size(); ++r) {
+    if (!(table[r].Score < score)) continue;
+    for (size_t k = j; k > r; --k) table[k] = table[k - 1];
+    table[r] = TopTenEntry{score, callerName};
+    return true;
+  }
+  return false;
+}
+
+std::string ColourBulletinName(const std::string& header) {
+  size_t dot = header.find('.');
+  if (dot == std::string::npos) return header.substr(0, 7) + "G";
+  return header.substr(0, dot < 8 ? dot : 7) + "G" + header.substr(dot);
+}
+
+std::string TopTenScoreField(double score) {
+  double rounded = std::nearbyint(score);  // the default rounding mode: halves to even
+  std::string text = rounded < 0 ? "-" + DecimalDigits(-rounded) : DecimalDigits(rounded + 0.0);
+  if (text.size() > 4) return "%" + text;
+  return Spaces(4 - static_cast<long long>(text.size())) + text;
+}
+
+TopTenFiles FormatTopTenFiles(const TopTenStore& store, const std::string& programTitle,
+                              const std::string& date, const std::string& time) {
+  const std::string heading = programTitle + " Top Ten Scores";
+  const std::string updated = "Last updated on " + date + " at " + time;
+  const std::string equals(79, '=');
+  const std::string doubleRule(79, '\xcd');
+  const std::string white = kEsc + "[1;37;40m", green = kEsc + "[1;32;40m",
+                    yellow = kEsc + "[1;33;40m", red = kEsc + "[1;31;40m",
+                    cyan = kEsc + "[1;36;40m";
+  auto forward = [](long long n) { return kEsc + "[" + std::to_string(n) + "C"; };
+
+  TopTenFiles f;
+  f.plain = Spaces(Indent(heading)) + heading + kCrLf;
+  f.plain += Spaces(Indent(updated)) + updated + kCrLf;
+  f.plain += equals + kCrLf;
+  f.colour = white + forward(Indent(heading)) + heading + kCrLf;
+  f.colour += green + forward(Indent(updated)) + updated + kCrLf;
+  f.colour += yellow + doubleRule + kCrLf;
+  f.store = store.header + kCrLf;
+
+  for (size_t k = 0; k < store.table.size(); ++k) {
+    const TopTenEntry& e = store.table[k];
+    const int position = static_cast<int>(k + 1);
+    // Entry 10 starts a column earlier so that every full stop stands in column 13.
+    const long long lead = position == 10 ? 9 : 10;
+    const std::string p = PositionText(position, e.Name);
+    const std::string field = TopTenScoreField(e.Score);
+    const long long end = lead + static_cast<long long>(p.size());  // last column of P
+
+    f.store += SignedDecimal(e.Score) + " ," + e.Name + kCrLf;
+
+    f.plain += Spaces(lead) + p;
+    if (end >= 60) f.plain += kCrLf + Spaces(59);  // the score goes to columns 60-63 below
+    else f.plain += Spaces(59 - end);
+    f.plain += field + kCrLf;
+
+    const std::string& c = position == 1 ? red : cyan;
+    f.colour += c + forward(lead + 1) + p + c + forward(60 - (end + 1)) + field + kCrLf;
+  }
+  f.plain += equals + kCrLf;
+  f.colour += yellow + doubleRule + kCrLf;
+  return f;
+}
+
+}  // namespace door
