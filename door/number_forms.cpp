@@ -1,0 +1,127 @@
+#include "door/number_forms.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/run_time_error.h"
+
+namespace door {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void Overflow() { throw platform::RunTimeError{platform::err::kOverflow}; }
+
+}  // namespace
+
+double RoundHalfEven(double x) {
+  if (!std::isfinite(x)) return x;
+  double lower = std::floor(x);
+  double diff = x - lower;
+  if (diff < 0.5) return lower;
+  if (diff > 0.5) return lower + 1;
+  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+double TextToNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  size_t start = i;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  size_t end = i;
+  bool negativeExponent = false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    size_t j = i + 1;
+    bool minus = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) minus = text[j++] == '-';
+    if (j < text.size() && IsDigit(text[j])) {
+      while (j < text.size() && IsDigit(text[j])) ++j;
+      end = j;
+      negativeExponent = minus;
+    }
+  }
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, value,
+                                   std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small rounds to zero; too large has no float64.
+    if (negativeExponent) return negative ? -0.0 : 0.0;
+    Overflow();
+  }
+  if (ec != std::errc() || !std::isfinite(value)) Overflow();
+  (void)ptr;
+  return negative ? -value : value;
+}
+
+int16_t ToInt16(double value) {
+  double r = RoundHalfEven(value);
+  if (!(r >= -32768.0 && r <= 32767.0)) Overflow();  // NaN fails too
+  return static_cast<int16_t>(r);
+}
+
+int16_t TextToInt16(std::string_view text) { return ToInt16(TextToNumber(text)); }
+
+std::string Decimal(long long n) { return std::to_string(n); }
+
+std::string SignedDecimal(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+std::string RealText(double x) {
+  if (!std::isfinite(x)) return "0";  // no field holds one: the reader refuses them
+  if (x == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15e", std::fabs(x));
+  // buf: d.ddddddddddddddde[+-]XX
+  std::string digits;
+  const char* p = buf;
+  for (; *p != 'e'; ++p)
+    if (IsDigit(*p)) digits += *p;
+  int exponent = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = x < 0 ? "-" : "";
+  int pointAfter = exponent + 1;  // digits before the point
+  if (pointAfter <= 0) {
+    out += "." + std::string(static_cast<size_t>(-pointAfter), '0') + digits;
+  } else if (static_cast<size_t>(pointAfter) >= digits.size()) {
+    out += digits + std::string(static_cast<size_t>(pointAfter) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<size_t>(pointAfter)) + "." +
+           digits.substr(static_cast<size_t>(pointAfter));
+  }
+  return out;
+}
+
+std::string RealWithBlank(double x) {
+  std::string text = RealText(x);
+  return text[0] == '-' ? text : " " + text;
+}
+
+std::string PrintedNumber(long long n) { return SignedDecimal(n) + " "; }
+
+std::string NumberText(double x) { return RealWithBlank(x); }
+
+std::string ThreeCharField(int n) {
+  std::string digits = std::to_string(n);
+  if (digits.size() > 3) return "%" + digits;
+  return std::string(3 - digits.size(), ' ') + digits;
+}
+
+std::string TimesOnText(int n) {
+  if (n > 999) {
+    std::string low = std::to_string(n % 1000);
+    return std::to_string(n / 1000) + "," + std::string(3 - low.size(), '0') + low;
+  }
+  if (n >= 10) return std::to_string(n);
+  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long long>(n) : n) + " ";
+}
+
+}  // namespace door
