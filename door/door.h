@@ -131,6 +131,9 @@ class Door {
 
   // Further private state of a concern goes below, one block per file.
   // --- input.cpp ---
+  // KeyboardTimeout on a clock reading already taken; true when it reopened the line.
+  bool KeyboardTimeoutAt(float since, double now);
+  void RubOutLocal();
   // --- status.cpp ---
   // --- sysop.cpp ---
   // --- startup.cpp ---

@@ -1,11 +1,208 @@
-#include <stdexcept>
+// GetInput: the one wait for a key, reading the caller's line and the sysop's
+// keyboard in the same pass, with the idle timeout and the carrier watch.
+// The pass blocks (WaitForInput) only when it found nothing, and never past
+// the next moment a pass would act differently, so it behaves as a loop that
+// asks without pause would, at no CPU cost.
+#include <string>
 
 #include "door/door.h"
 
 namespace door {
+namespace {
 
-void Door::GetInput(int16_t) { throw std::logic_error("not built yet"); }
-void Door::KeyboardTimeout(float) { throw std::logic_error("not built yet"); }
-void Door::CarrierLost() { throw std::logic_error("not built yet"); }
+constexpr float kDay = 86400.0f;
+constexpr float kIdleLimit = 300.0f;
+// Idle spells at which the line is closed and reopened to see whether the
+// caller is still there; both ends belong to the window.
+constexpr float kReopenStarts[] = {60.0f, 120.0f, 180.0f, 240.0f};
+constexpr float kReopenLength = 5.0f;
+// Just past a deadline on a clock that counts hundredths.
+constexpr double kPast = 0.01;
+// A safety net: no single wait is longer, whatever the deadlines say.
+constexpr double kLongestWait = 60.0;
+
+// Seconds of an idle spell, as 32-bit floats; the clock wraps at midnight.
+float IdleElapsed(float since, double now) {
+  float n = static_cast<float>(now);
+  return n >= since ? n - since : n + kDay - since;
+}
+
+bool InReopenWindow(float elapsed) {
+  for (float start : kReopenStarts)
+    if (elapsed >= start && elapsed <= start + kReopenLength) return true;
+  return false;
+}
+
+// How long a pass that found nothing may block: until just past the idle
+// limit, or until the next reopen window opens on a remote line.
+double IdleWait(float elapsed, bool remote) {
+  double wait = static_cast<double>(kIdleLimit) - elapsed + kPast;
+  if (remote) {
+    for (float start : kReopenStarts) {
+      if (elapsed < start) {
+        double toWindow = static_cast<double>(start) - elapsed;
+        if (toWindow < wait) wait = toWindow;
+        break;
+      }
+    }
+  }
+  if (wait < kPast) wait = kPast;
+  if (wait > kLongestWait) wait = kLongestWait;
+  return wait;
+}
+
+// Codes 31 through 127 are taken and echoed, DEL and 31 included.
+bool Printable(int code) { return code >= 31 && code <= 127; }
+
+const std::string kHome("\0\x47", 2);
+
+}  // namespace
+
+void Door::GetInput(int16_t maximum) {
+  DoorState& s = state;
+  s.InputText.clear();
+  s.IdleSince = static_cast<float>(Now());
+  // This call owns the pause flag and its line: a chat started by F10 while
+  // we wait runs its own GetInput calls, which must neither take the pause
+  // nor leave their Esc in our line.
+  const bool pause = s.PauseInput == 1;
+  if (pause) s.PauseInput = 0;
+  std::string line;
+
+  // Both return true when the input has ended.
+  auto take = [&](char k, int16_t colour) {
+    DisplayText(std::string(1, k), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+    line += k;
+    s.InputText = line;
+    return maximum != 0 && static_cast<int>(line.size()) >= maximum;
+  };
+  auto rubOut = [&](bool toCaller) {
+    if (line.empty()) return;
+    if (s.LocalDisplay == -1) RubOutLocal();
+    if (toCaller) p_.line.Send("\b \b");
+    line.pop_back();
+    s.InputText = line;
+    s.CurCol = static_cast<int16_t>(s.CurCol - 1);
+  };
+
+  for (;;) {
+    ServeEvents();
+    s.InputText = line;
+    double now = Now();
+    const bool remote = s.LocalMode == 0;
+    if (remote && p_.line.CarrierLost() != 0) CarrierLost();
+    if (KeyboardTimeoutAt(s.IdleSince, now)) now = Now();  // the reopen took a second
+
+    bool found = false;
+    bool ended = false;
+    if (remote) {
+      int k = p_.line.ReadByte();
+      found = k != 0;
+      if (k == 8) {
+        rubOut(true);
+      } else if (k == 13) {
+        ended = true;
+      } else if (Printable(k)) {
+        s.IdleSince = static_cast<float>(now);
+        ended = take(static_cast<char>(k), 10);
+      }
+    }
+
+    if (!ended) {
+      std::string key = TakeLocalKey();
+      if (!key.empty()) {
+        found = true;
+        s.IdleSince = static_cast<float>(now);
+        if (key == s.KeyUp) {
+          s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - 5);
+          StatusUpdate();
+        } else if (key == s.KeyDown) {
+          s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust + 5);
+          StatusUpdate();
+        } else if (key == s.KeyLeft) {
+          s.SecurityLevel = static_cast<int16_t>(s.SecurityLevel - 1);
+          StatusUpdate();
+        } else if (key == s.KeyRight) {
+          s.SecurityLevel = static_cast<int16_t>(s.SecurityLevel + 1);
+          StatusUpdate();
+        } else if (key == s.EscChar) {
+          if (s.ChatActive == 1) {
+            s.InputText = s.EscChar;
+            if (pause) s.PauseInput = 1;  // left as it was found
+            return;
+          }
+        } else if (key == kHome) {
+          ToggleHelpLines();
+        } else if (key == "\b") {
+          rubOut(remote);
+        } else if (key.size() == 1 && Printable(static_cast<unsigned char>(key[0]))) {
+          ended = take(key[0], 11);
+        } else if (key == "\r") {
+          ended = true;
+        }
+      }
+    }
+
+    if (ended) break;
+    if (found) continue;
+    float idle = IdleElapsed(s.IdleSince, now);
+    // Inside a window every pass reopens the line, which sleeps a second itself.
+    if (remote && InReopenWindow(idle)) continue;
+    WaitForInput(IdleWait(idle, remote));
+  }
+
+  if (!pause) NewLines(1);
+}
+
+void Door::RubOutLocal() {
+  platform::Screen& scr = screen();
+  // The last echo stands just before CurCol; outside the text window the echo
+  // went where the local cursor stood, so the rub-out goes there too.
+  int row = state.CurRow;
+  int col = state.CurCol - 1;
+  if (row < scr.WindowTop() || row > scr.WindowBottom()) {
+    row = scr.CursorRow();
+    col = scr.CursorCol() - 1;
+  }
+  if (col < 1 || col > platform::Screen::kCols) return;
+  scr.Locate(row, col);
+  scr.Write(" ");
+  scr.Locate(row, col);
+}
+
+void Door::KeyboardTimeout(float since) { KeyboardTimeoutAt(since, Now()); }
+
+bool Door::KeyboardTimeoutAt(float since, double now) {
+  float elapsed = IdleElapsed(since, now);
+  if (elapsed > kIdleLimit) {
+    NewLines(2);
+    DisplayText("Keyboard timeout after 5 minutes . . .", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    DelaySeconds(3);
+    DoorExit("Y");
+  }
+  if (state.LocalMode != 0 || !InReopenWindow(elapsed)) return false;
+  ArmCarrierEvent(false);
+  p_.line.Close();
+  DelaySeconds(1);
+  p_.line.Open(state.ComPort, 8, 0, 0, 2);
+  if (p_.line.CarrierLost() != 0) CarrierLost();
+  ArmCarrierEvent(true);
+  return true;
+}
+
+void Door::CarrierLost() {
+  DoorState& s = state;
+  if (s.LocalDisplay == -1) {
+    ClearScreen();
+    platform::Screen& scr = screen();
+    scr.SetColor(12, 0);
+    scr.Locate(10, 20);
+    scr.Write("Carrier lost ...");
+    scr.SetColor(11, 0);
+    scr.Write(" Loading " + s.BbsName);
+    scr.NewLine();
+  }
+  DoorExit("N");
+}
 
 }  // namespace door
