@@ -1,10 +1,18 @@
 // A table-driven interpreter of the ANSI sequences found in BBS art files,
 // writing into a Screen with the semantics of a PC's ANSI driver: ESC[2J
 // also homes the cursor, SGR 1 brightens the foreground, SGR 5 blinks, text
-// wraps at column 80. Unknown or malformed sequences are dropped. State
-// (a partial sequence, the saved cursor) carries across calls.
+// wraps at column 80. Code page 437 bytes below 32 that are not acted on
+// (all but BEL, BS, TAB, LF, FF, CR, ESC) are glyphs. Erasing (ED, FF) and
+// scrolling stay inside the Screen's text window, so the sysop's status
+// lines survive a file's ESC[2J; cursor places and moves clamp to 80 x 25.
+// Unknown or malformed sequences are dropped; ANSI music (ESC[M ... SO) is
+// swallowed. State (a partial sequence, the saved cursor) carries across
+// calls; the colour is the Screen's current attribute, so a colour set by
+// anyone else between two calls is the one the next text takes.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -13,16 +21,40 @@ namespace platform {
 
 class AnsiInterpreter {
  public:
+  static constexpr int kMaxParams = 16;
+  static constexpr int kMaxParamValue = 9999;  // larger numbers saturate
+
+  // Called for each BEL; without it BEL is passed over.
+  void SetBell(std::function<void()> bell) { bell_ = std::move(bell); }
+
   void Feed(Screen& screen, std::string_view bytes);
 
  private:
-  // filled in by the implementation
-  int state_ = 0;
-  int params_[16] = {};
-  int paramCount_ = 0;
-  bool bold_ = false, blink_ = false;
+  void Execute(Screen& screen, uint8_t byte);
+  void DispatchCsi(Screen& screen, uint8_t final);
+  void DispatchEscape(Screen& screen, uint8_t final);
+  void SelectGraphics(Screen& screen);
+  void EraseInDisplay(Screen& screen, int mode);
+  void EraseInLine(Screen& screen, int mode);
+  void Move(Screen& screen, int row, int col);
+  void AdoptAttr(uint8_t attr);
+  uint8_t ComposeAttr() const;
+  int Param(int i, int fallback) const;
+
+  uint8_t state_ = 0;
+  uint16_t params_[kMaxParams] = {};
+  int paramCount_ = 0;    // parameters started (the current one included)
+  bool private_ = false;  // a '<', '=', '>' or '?' opened the sequence
+  bool intermediate_ = false;
+
+  // The graphics rendition; the attribute it gives is what was last put on
+  // the Screen, and a different one found there is adopted.
   int fg_ = 7, bg_ = 0;
+  bool bold_ = false, blink_ = false, reverse_ = false;
+  uint8_t lastAttr_ = 0x07;
+
   int savedRow_ = 1, savedCol_ = 1;
+  std::function<void()> bell_;
 };
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 namespace platform {
 
 Console::Console(std::unique_ptr<Display> display)
-    : display_(std::move(display)), ansi_(std::make_unique<AnsiInterpreter>()) {}
+    : display_(std::move(display)), ansi_(std::make_unique<AnsiInterpreter>()) {
+  ansi_->SetBell([this] { Bell(); });  // a BEL in a displayed file rings locally too
+}
 
 Console::~Console() = default;
 
