@@ -1,0 +1,430 @@
+#include "platform/linux_serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/run_time_error.h"
+
+namespace platform {
+
+struct LinuxSerialLine::Found {
+  struct Side {
+    int flags = -1;      // F_GETFL; -1 when unknown
+    bool tty = false;    // termios saved, given back through this descriptor
+    termios tio{};
+    bool modem = false;  // DTR and RTS saved
+    int lines = 0;
+  };
+  std::string name;
+  Side in;
+  Side out;  // stdio only; termios only when fd 1 is another tty than fd 0
+};
+
+namespace {
+
+constexpr int kModemOutputs = TIOCM_DTR | TIOCM_RTS;
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// B0 when the rate has no termios constant.
+speed_t RateOf(int32_t speed) {
+  struct Rate {
+    int32_t bps;
+    speed_t code;
+  };
+  static constexpr Rate kRates[] = {
+      {50, B50},         {75, B75},         {110, B110},       {134, B134},
+      {150, B150},       {200, B200},       {300, B300},       {600, B600},
+      {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+      {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+  };
+  for (const Rate& r : kRates)
+    if (r.bps == speed) return r.code;
+  return B0;
+}
+
+// As cfmakeraw, but framing (CSIZE, PARENB) is left to the caller.
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // CLOCAL: a DCD drop must not revoke the descriptors; DCD is watched here.
+  t.c_cflag |= CREAD | CLOCAL;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+void SetFraming(termios& t, int dataBits, int parity) {
+  tcflag_t size = CS8;
+  switch (dataBits) {
+    case 5: size = CS5; break;
+    case 6: size = CS6; break;
+    case 7: size = CS7; break;
+    default: break;
+  }
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR);
+  t.c_cflag |= size;
+  switch (parity) {
+    case 1: t.c_cflag |= PARENB | PARODD; break;
+    case 2: t.c_cflag |= PARENB; break;
+    case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 4: t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+}
+
+void SetHandshake(termios& t, int handshake) {
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  if (handshake == 0) return;
+  if (handshake != 1) t.c_cflag |= CRTSCTS;
+  if (handshake != 2) {
+    t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+  }
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb{};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A descriptor of its own on the door's fd 0 or 1. A tty is opened anew, so
+// O_NONBLOCK stays private to the door (a dup would share it with fd 2 and
+// with the host); anything else is dup'ed.
+int OwnStdDescriptor(int fd, int accessMode) {
+  if (isatty(fd)) {
+    const char* path = fd == 0 ? "/proc/self/fd/0" : "/proc/self/fd/1";
+    int own = open(path, accessMode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own >= 0) return own;
+  }
+  return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+}  // namespace
+
+std::string SerialPortName(int port) {
+  if (port < 1 || port > 4) return {};
+  std::string var = "JAMBIX_COM" + std::to_string(port);
+  const char* value = std::getenv(var.c_str());
+  if (value != nullptr && *value != '\0') return value;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+LinuxSerialLine::LinuxSerialLine(double stallSeconds) : stallSeconds_(stallSeconds) {}
+
+LinuxSerialLine::~LinuxSerialLine() { Release(); }
+
+bool LinuxSerialLine::Acquire(const std::string& name, int& in, int& out) const {
+  if (name == "stdio") {
+    in = OwnStdDescriptor(0, O_RDONLY);
+    if (in < 0) return false;
+    out = OwnStdDescriptor(1, O_WRONLY);
+    if (out < 0) {
+      close(in);
+      return false;
+    }
+    return true;
+  }
+  int fd;
+  do {
+    fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  in = out = fd;
+  return true;
+}
+
+void LinuxSerialLine::Capture(const std::string& name) {
+  found_ = std::make_unique<Found>();
+  found_->name = name;
+  auto capture = [](int fd, Found::Side& s, bool settingsToo) {
+    s.flags = fcntl(fd, F_GETFL);
+    if (!settingsToo) return;
+    s.tty = tcgetattr(fd, &s.tio) == 0;
+    // A pty has no modem lines (ENOTTY).
+    if (s.tty) s.modem = ioctl(fd, TIOCMGET, &s.lines) == 0;
+  };
+  capture(in_, found_->in, true);
+  if (out_ != in_) capture(out_, found_->out, !SameFile(in_, out_));
+  modem_ = found_->in.modem;
+  inTty_ = found_->in.tty;
+  outSocket_ = IsSocket(out_);
+}
+
+void LinuxSerialLine::ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake) {
+  auto apply = [&](int fd, const Found::Side& s) {
+    if (s.tty) {
+      termios t = s.tio;
+      MakeRaw(t);
+      if (speed != 0) {
+        SetFraming(t, dataBits, parity);
+        speed_t rate = RateOf(speed);
+        if (rate != B0) cfsetspeed(&t, rate);
+      }
+      SetHandshake(t, handshake);
+      // A line already hung up refuses this; the carrier check then tells.
+      tcsetattr(fd, TCSANOW, &t);
+    }
+    if (s.modem) {
+      int up = kModemOutputs;
+      ioctl(fd, TIOCMBIS, &up);
+    }
+    if (s.flags >= 0 && (s.flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
+  };
+  apply(in_, found_->in);
+  if (out_ != in_) apply(out_, found_->out);
+}
+
+// exact: as found, DTR included (the door's end); otherwise DTR stays raised.
+void LinuxSerialLine::GiveBack(bool exact) {
+  auto giveBack = [exact](int fd, const Found::Side& s) {
+    if (s.tty) tcsetattr(fd, TCSANOW, &s.tio);
+    if (s.modem) {
+      int set = s.lines & kModemOutputs;
+      if (!exact) set |= TIOCM_DTR;
+      int clear = kModemOutputs & ~set;
+      if (set != 0) ioctl(fd, TIOCMBIS, &set);
+      if (clear != 0) ioctl(fd, TIOCMBIC, &clear);
+    }
+    if (s.flags >= 0) fcntl(fd, F_SETFL, s.flags);
+  };
+  giveBack(in_, found_->in);
+  if (out_ != in_) giveBack(out_, found_->out);
+}
+
+void LinuxSerialLine::CloseDescriptors() {
+  if (out_ >= 0 && out_ != in_) close(out_);
+  if (in_ >= 0) close(in_);
+  in_ = out_ = -1;
+}
+
+void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, int handshake) {
+  std::string name = SerialPortName(port);
+  if (name.empty()) return;
+  if (open_) Close();
+  if (found_ && found_->name != name) Release();  // another line: the old one goes back whole
+  event_ = false;
+  lost_ = false;
+
+  int in = -1, out = -1;
+  if (!Acquire(name, in, out)) {
+    if (!found_) throw RunTimeError{err::kDeviceUnavailable};
+    // It was open before: its device has gone with the caller (a pty's node
+    // vanishes when the master closes).
+    open_ = true;
+    MarkLost();
+    return;
+  }
+  CloseDescriptors();  // the one kept across Close, now that the new one holds the line
+  in_ = in;
+  out_ = out;
+  if (!found_) Capture(name);
+  ApplyDoorMode(dataBits, parity, speed, handshake);
+  open_ = true;
+}
+
+void LinuxSerialLine::Close() {
+  if (!open_) return;
+  GiveBack(false);
+  open_ = false;
+  lost_ = false;
+}
+
+void LinuxSerialLine::Release() {
+  if (found_ && in_ >= 0) GiveBack(true);
+  CloseDescriptors();
+  found_.reset();
+  open_ = lost_ = event_ = false;
+  modem_ = inTty_ = outSocket_ = false;
+  head_ = count_ = 0;
+}
+
+void LinuxSerialLine::FlushInput() {
+  if (!open_) return;
+  head_ = count_ = 0;
+  if (inTty_) tcflush(in_, TCIFLUSH);
+}
+
+bool LinuxSerialLine::HungUp() {
+  pollfd p[2] = {{in_, 0, 0}, {out_, 0, 0}};
+  ++counters_.polls;
+  if (poll(p, out_ != in_ ? 2 : 1, 0) <= 0) return false;
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  return (p[0].revents & kGone) != 0 || (p[1].revents & kGone) != 0;
+}
+
+bool LinuxSerialLine::CarrierDetect() {
+  int bits = 0;
+  ++counters_.lineQueries;
+  if (ioctl(in_, TIOCMGET, &bits) != 0) {
+    if (errno == EIO) lost_ = true;  // the tty was hung up
+    return errno != EIO;
+  }
+  return (bits & TIOCM_CAR) != 0;
+}
+
+int LinuxSerialLine::CarrierLost() {
+  if (!open_) return 0;
+  if (lost_) return 1;
+  if (HungUp()) {
+    lost_ = true;
+    return 1;
+  }
+  if (modem_ && !CarrierDetect()) return 1;
+  return 0;
+}
+
+// Pulls what the descriptor holds into the free part of the ring (one
+// readv); a full ring leaves the rest in the kernel.
+void LinuxSerialLine::Fill() {
+  if (count_ == kBufferSize) return;
+  size_t tail = (head_ + count_) % kBufferSize;
+  iovec v[2];
+  int pieces = 1;
+  if (tail >= head_) {
+    v[0] = {ring_ + tail, kBufferSize - tail};
+    if (head_ > 0) {
+      v[1] = {ring_, head_};
+      pieces = 2;
+    }
+  } else {
+    v[0] = {ring_ + tail, head_ - tail};
+  }
+  ssize_t n;
+  do {
+    ++counters_.reads;
+    n = readv(in_, v, pieces);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    count_ += static_cast<size_t>(n);
+  } else if (n == 0) {
+    // A raw tty with VMIN 0 reads 0 when nothing waits; anything else has ended.
+    if (!inTty_) MarkLost();
+  } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    MarkLost();  // EIO: hung up
+  }
+}
+
+int LinuxSerialLine::DataWaiting() {
+  if (!open_) return 0;
+  if (!lost_) {
+    pollfd p[2] = {{in_, POLLIN, 0}, {out_, 0, 0}};
+    ++counters_.polls;
+    int ready = poll(p, out_ != in_ ? 2 : 1, 0);
+    constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+    if (ready > 0 && ((p[0].revents | p[1].revents) & kGone) != 0) {
+      lost_ = true;
+    } else if (modem_ && !CarrierDetect()) {
+      event_ = true;
+      return 0;
+    } else if (ready > 0 && (p[0].revents & POLLIN) != 0) {
+      Fill();
+    }
+  }
+  if (lost_) {
+    event_ = true;
+    return 0;
+  }
+  return count_ > 0 ? 1 : 0;
+}
+
+int LinuxSerialLine::ReadByte() {
+  if (!open_) return 0;
+  if (count_ == 0 && !lost_) Fill();
+  if (count_ == 0) return 0;
+  uint8_t b = ring_[head_];
+  --count_;
+  head_ = count_ == 0 ? 0 : (head_ + 1) % kBufferSize;
+  return b;
+}
+
+long LinuxSerialLine::WriteOut(const char* data, size_t size) {
+  ++counters_.writes;
+  if (outSocket_) return send(out_, data, size, MSG_NOSIGNAL);
+  return write(out_, data, size);
+}
+
+void LinuxSerialLine::Send(std::string_view bytes) {
+  if (!open_) return;
+  if (lost_) {
+    event_ = true;
+    return;
+  }
+  if (modem_ && !CarrierDetect()) {
+    event_ = true;
+    return;
+  }
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  double stallStart = -1;  // when the device last stopped taking bytes
+  while (left > 0) {
+    long n = WriteOut(p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      stallStart = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      MarkLost();  // EIO (hung up), EPIPE (reader gone), ...
+      return;
+    }
+    // Held back: flow control, or a peer that is not reading.
+    double now = MonotonicSeconds();
+    if (stallStart < 0) stallStart = now;
+    double remaining = stallSeconds_ - (now - stallStart);
+    if (remaining <= 0) {
+      MarkLost();
+      return;
+    }
+    // DCD does not wake poll: look at it at least once a second.
+    double slice = modem_ && remaining > 1.0 ? 1.0 : remaining;
+    pollfd w{out_, POLLOUT, 0};
+    ++counters_.polls;
+    int ready = poll(&w, 1, static_cast<int>(std::ceil(slice * 1000.0)));
+    if (ready > 0 && (w.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      MarkLost();
+      return;
+    }
+    if (modem_ && !CarrierDetect()) {
+      event_ = true;
+      return;
+    }
+  }
+}
+
+bool LinuxSerialLine::TakeCarrierLossEvent() {
+  if (!open_) return false;
+  bool raised = event_;
+  event_ = false;
+  return raised;
+}
+
+}  // namespace platform
