@@ -84,7 +84,9 @@ class Door {
   // --- Error trap (error_trap.cpp) ---
   // Runs body with every RunTimeError handed to ErrorTrap; ProgramEnd passes through.
   void RunTrapped(const std::function<void()>& body);
-  [[noreturn]] void ErrorTrap(int errorNumber);
+  // Reports the error, logs it and ends the visit through DoorExit; returns
+  // only for error 5, which is passed over.
+  void ErrorTrap(int errorNumber);
 
   // --- Random numbers for the game (random.cpp) ---
   void Randomize();  // seed from the time of day
@@ -137,6 +139,11 @@ class Door {
   // --- status.cpp ---
   // --- sysop.cpp ---
   // --- startup.cpp ---
+  // --- error_trap.cpp ---
+  bool trapping_ = false;     // the report and its DoorExit are running
+  std::string errorMessage_;  // shown by the report, then emptied
+  int errorNumber_ = 0;       // the most recent error, passed over or not
+  [[noreturn]] void EndAfterSecondFailure();
 };
 
 }  // namespace door

@@ -1,9 +1,141 @@
-#include <stdexcept>
-
+// DoorExit: the goodbye, the drop file written back in its own layout, the
+// pending error's log line, the serial line given back, the end.
+// PCBOARD.SYS is patched in place (only its first 128 bytes, only the fields
+// the door owns); DOOR.SYS and CALLINFO.BBS are written complete beside the
+// original and renamed over it, so the BBS finds the old file or the new one,
+// never half of one. The password goes to the drop file and nowhere else.
 #include "door/door.h"
+#include "door/drop_file_forms.h"
+#include "door/number_forms.h"
+#include "door/program_end.h"
+#include "door/text_case.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
 
 namespace door {
+namespace {
 
-void Door::DoorExit(const std::string&) { throw std::logic_error("not built yet"); }
+// Blanks that centre a text of this length on 80 columns (measured at most
+// 78 characters), halves to the even neighbour.
+std::string CentringPad(const std::string& measured) {
+  size_t length = LeftPart(measured, 78).size();
+  return std::string(static_cast<size_t>(RoundHalfEven((80.0 - static_cast<double>(length)) / 2)), ' ');
+}
+
+std::string YesNo(bool on) { return on ? "Y" : "N"; }
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string PcboardRecord(const DoorState& s) {
+  std::string rec = s.PcbRecord;
+  rec.resize(128, ' ');
+  auto flag = [](int16_t v) { return v == -1 ? std::string("-1") : std::string(" 0"); };
+  PutRecordText(rec, 0, 2, flag(s.LocalDisplay));
+  PutRecordText(rec, 2, 2, flag(s.PrinterOn));
+  PutRecordText(rec, 4, 2, flag(s.PageBell));
+  PutRecordText(rec, 6, 2, flag(s.CallerAlarm));
+  PutRecordText(rec, 8, 1, s.SysopFlag);
+  PutRecordText(rec, 11, 1, s.GraphicsText);
+  PutRecordText(rec, 12, 1, s.NodeChat);
+  PutRecordInt16(rec, 54, s.MinutesUsed);
+  PutRecordInt16(rec, 109, s.MinutesLeft);
+  return rec;
+}
+
+std::string DoorSysText(const DoorState& s) {
+  return Lines({s.ComPortText, s.BaudText, Decimal(s.DataBits), Decimal(s.NodeNumber), s.PortSpeed,
+                YesNo(s.LocalDisplay == -1), YesNo(s.PrinterOn == -1), YesNo(s.PageBell == -1),
+                YesNo(s.CallerAlarm == -1), s.CallerName, s.CallerCity, s.HomePhone, s.DataPhone,
+                s.CallerPassword, Decimal(s.SecurityLevel), Decimal(s.TimesOn), s.LastCallDate,
+                s.SecondsLeft, Decimal(s.MinutesLeft), s.GraphicsText == "Y" ? "GR" : "NG",
+                Decimal(s.PageLength), s.ExpertMode, s.ConferenceList, Decimal(s.ConferenceNumber),
+                s.ExpireDate, Decimal(s.UserRecord), s.Protocol, Decimal(s.Uploads),
+                Decimal(s.Downloads), RealText(s.DailyK), RealText(s.MaxDailyK), s.BirthDate,
+                s.MainPath, s.GenPath, s.DropSysopName, s.CallerAlias, s.EventTime,
+                YesNo(s.ErrorCorrected == 1), s.AnsiNgFlag, YesNo(s.RecordLocking == 1),
+                Decimal(s.DefaultColor), Decimal(s.TimeCredits), s.LastScanDate, s.LogonTime,
+                s.LastCallTime, Decimal(s.MaxDailyFiles), Decimal(s.FilesToday),
+                RealText(s.TotalKUp), RealText(s.TotalKDown), s.UserComment,
+                Decimal(s.DoorsOpened), Decimal(s.MessagesLeft)});
+}
+
+std::string CallInfoText(const DoorState& s, const std::string& timeNow) {
+  return Lines({s.CallerName, CallInfoCodeFromSpeed(s.ConnectSpeed, s.PortSpeed), s.CallerCity,
+                Decimal(s.SecurityLevel), Decimal(s.MinutesLeft), s.GraphicsText, s.CallerPassword,
+                Decimal(s.UserRecord), Decimal(s.MinutesUsed), timeNow, s.LogonTime,
+                s.ConferenceList, SignedDecimal(s.FilesToday), RealWithBlank(s.MaxDailyK),
+                RealWithBlank(s.DailyK), s.CallInfoLine16, s.HomePhone, s.CallInfoDate,
+                s.ExpertMode, s.Protocol, s.LastScanDate, SignedDecimal(s.TimesOn),
+                Decimal(s.PageLength), s.CallInfoLine24, Decimal(s.Uploads), Decimal(s.Downloads),
+                s.CallInfoLine27, s.LocalMode == 1 ? "LOCAL" : "REMOTE", s.ComPortText,
+                s.CallInfoLine30});
+}
+
+}  // namespace
+
+void Door::DoorExit(const std::string& answer) {
+  exiting_ = true;  // from here on no event is served
+  DoorState& s = state;
+
+  if (UpperCase(answer) == "Y") {
+    NewLines(2);
+    DisplayText(CentringPad("Thank YOU FOR USING " + s.ProgramTitle) + "Thank you for using ", 14, 0,
+                0, 0, 0, 0, 0, 0, 0);
+    DisplayText(s.ProgramTitle, 12, 0, 0, 0, 0, 0, 1, 0, 0);
+    NewLines(1);
+    const std::string bbs = Trim(s.BbsName);
+    DisplayText(CentringPad("PLEASE WAIT WHILE " + bbs + " RELOADS.") + "Please wait while ", 11, 0,
+                0, 0, 0, 0, 0, 0, 0);
+    DisplayText(bbs, 13, 0, 0, 0, 0, 0, 0, 0, 0);
+    DisplayText(" reloads.", 11, 0, 0, 0, 0, 0, 0, 0, 0);
+    DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+    NewLines(2);
+  }
+
+  // Outside the trap a failure goes to it (which reports it and comes back
+  // here); on the trap's behalf the remaining steps still run and the
+  // failure's number is what the log line names.
+  auto step = [&](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const platform::RunTimeError& e) {
+      if (!trapping_) throw;
+      pendingError_ = e.number;
+    }
+  };
+
+  step([&] {
+    if (s.DropPcboard == 1) {
+      platform::PatchFile(s.DropFilePath, 0, PcboardRecord(s));
+    } else if (s.DropCallInfo == 1) {
+      platform::ReplaceFile(s.DropFilePath, CallInfoText(s, platform::HourMinuteText(p_.clock.Now())));
+    } else if (s.DropDoorSys == 1) {
+      platform::ReplaceFile(s.DropFilePath, DoorSysText(s));
+    }
+    // No kind set: the error came before any reader began, and there is no
+    // drop file of the BBS's to give back.
+  });
+
+  if (pendingError_ != 0) {
+    step([&] {
+      platform::ClockReading now = p_.clock.Now();
+      platform::AppendToFile("JAMBIX.ERR", "Jambix: ERROR # " + PrintedNumber(pendingError_) + " ON " +
+                                               platform::DateText(now) + " AT " +
+                                               platform::TimeText(now) + "\r\n");
+    });
+  }
+
+  if (s.LocalMode == 0) {
+    step([&] {
+      p_.line.Close();
+      p_.line.Release();
+    });
+  }
+  throw ProgramEnd{};
+}
 
 }  // namespace door

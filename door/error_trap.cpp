@@ -1,10 +1,78 @@
-#include <stdexcept>
-
+// The error trap: every run-time error of the visit comes here. Error 5 is
+// passed over; any other is reported on both screens, logged in JAMBIX.ERR
+// and ends the visit through DoorExit. A failure while the report or its
+// DoorExit runs never leads back into them: what can still be done is done
+// and the program ends once.
 #include "door/door.h"
+#include "door/error_messages.h"
+#include "door/number_forms.h"
+#include "door/program_end.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
 
 namespace door {
 
-void Door::RunTrapped(const std::function<void()>&) { throw std::logic_error("not built yet"); }
-void Door::ErrorTrap(int) { throw std::logic_error("not built yet"); }
+void Door::RunTrapped(const std::function<void()>& body) {
+  int number = 0;
+  try {
+    body();
+    return;
+  } catch (const platform::RunTimeError& e) {
+    number = e.number;
+  }
+  // A 5 is passed over where it is raised; one that reaches here has already
+  // abandoned the body, which cannot be resumed, so the visit ends in order
+  // (no report, no log line). Two rounds at most: the second is the trap's.
+  for (int round = 0; round < 2; ++round) {
+    try {
+      ErrorTrap(number);
+      DoorExit("Y");
+    } catch (const platform::RunTimeError& e) {
+      number = e.number;
+    }
+  }
+  EndAfterSecondFailure();
+}
+
+void Door::ErrorTrap(int errorNumber) {
+  errorNumber_ = errorNumber;
+  errorMessage_ = ErrorMessageFor(errorNumber);
+  if (errorNumber == platform::err::kIllegalFunctionCall) return;
+  if (trapping_) EndAfterSecondFailure();
+  trapping_ = true;
+  pendingError_ = errorNumber;
+
+  try {
+    if (!errorMessage_.empty()) {
+      DisplayText(errorMessage_, 12, 0, 0, 1, 0, 0, 1, 0, 0);
+      errorMessage_.clear();
+    }
+    NewLines(1);
+    DisplayText("A fatal ERROR has occurred. DOOR program terminated.", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+    DisplayText("Error # " + SignedDecimal(errorNumber) + " in Line #" + SignedDecimal(0) +
+                    " in program Jambix",
+                12, 0, 0, 0, 0, 0, 1, 0, 0);
+    NewLines(1);
+    platform::ClockReading now = p_.clock.Now();
+    platform::AppendToFile("JAMBIX.ERR", "Jambix: ERROR # " + PrintedNumber(errorNumber) + " in Line" +
+                                             PrintedNumber(0) + " ON " + platform::DateText(now) +
+                                             " AT " + platform::TimeText(now) + "\r\n");
+  } catch (const platform::RunTimeError&) {
+    // The log cannot be written: the caller still goes back through DoorExit.
+  }
+  DoorExit("Y");
+}
+
+void Door::EndAfterSecondFailure() {
+  exiting_ = true;
+  if (state.LocalMode == 0) {
+    try {
+      p_.line.Close();
+      p_.line.Release();
+    } catch (const platform::RunTimeError&) {
+    }
+  }
+  throw ProgramEnd{};
+}
 
 }  // namespace door

@@ -1,9 +1,85 @@
-#include <stdexcept>
-
+// PCBOARD.SYS: one 128-byte record, completed from PCBOARD.DAT (the user
+// file's path, record locking) and the caller's 400-byte user-file record.
+// The record is kept whole in PcbRecord so DoorExit patches only its fields.
 #include "door/door.h"
+#include "door/drop_file_forms.h"
+#include "door/number_forms.h"
+#include "door/program_end.h"
+#include "door/text_case.h"
+#include "platform/files.h"
 
 namespace door {
+namespace {
 
-void Door::ReadPcboardSys() { throw std::logic_error("not built yet"); }
+constexpr size_t kRecordSize = 128;
+constexpr size_t kUserRecordSize = 400;
+
+std::string Field(const std::string& record, size_t offset, size_t width) {
+  return record.substr(offset, width);
+}
+
+int16_t MinusOneFlag(const std::string& text) { return text == "-1" ? -1 : 0; }
+
+}  // namespace
+
+void Door::ReadPcboardSys() {
+  DoorState& s = state;
+  s.DropPcboard = 1;
+  s.DropDoorSys = 0;
+  s.DropCallInfo = 0;
+  EndIfDropFileShort(*this, kRecordSize, ShortFileKind::kPcboard);
+
+  const std::string rec = platform::ReadRecord(s.DropFilePath, 1, kRecordSize);
+  s.PcbRecord = rec;
+  s.ConnectSpeed = UpperCase(Trim(Field(rec, 18, 5)));
+  s.PortSpeed = Trim(Field(rec, 13, 5));
+  if (s.ConnectSpeed.empty()) throw ProgramEnd{};  // the BBS gave no caller: end silently
+
+  s.LocalDisplay = MinusOneFlag(Field(rec, 0, 2));
+  s.PrinterOn = MinusOneFlag(Field(rec, 2, 2));
+  s.PageBell = MinusOneFlag(Field(rec, 4, 2));
+  s.CallerAlarm = MinusOneFlag(Field(rec, 6, 2));
+  s.SysopFlag = Trim(Field(rec, 8, 1));
+  s.ErrorCorrected = Field(rec, 9, 2) == "-1" ? 1 : 0;
+  bool graphics = Field(rec, 11, 1) == "Y";
+  s.GraphicsText = graphics ? "Y" : "N";
+  s.AnsiMode = graphics ? -1 : 0;
+  s.NodeChat = Field(rec, 12, 1);
+  s.UserRecord = RecordInt16(rec, 23);
+  s.FirstName = Trim(Field(rec, 25, 15));
+  s.CallerPassword = Trim(Field(rec, 40, 12));
+  s.LogonMinutes = RecordInt16(rec, 52);
+  s.MinutesUsed = RecordInt16(rec, 54);
+  s.LogonTime = Field(rec, 56, 5);
+  s.CallerName = Trim(Field(rec, 84, 25));
+  s.MinutesAtEntry = RecordInt16(rec, 109);
+  s.NodeNumber = RecordByte(rec, 111);
+  s.ComPort = TextToInt16(Field(rec, 125, 1));
+
+  // PCBOARD.DAT beside the drop file: line 29 names the user file, line 90
+  // says whether the BBS locks records. Lines are taken as they stand.
+  s.PcboardDatPath = s.DropFilePath.substr(0, s.DropFilePath.size() - 3) + "DAT";
+  const std::vector<std::string> dat = platform::ReadTextLines(s.PcboardDatPath, 90);
+  s.UsersFilePath = dat[28];
+  s.RecordLocking = dat[89] == "-1" ? 1 : 0;
+
+  // A record number outside the user file (below 1, or starting past its end)
+  // names no caller: the user-file fields stay empty and 0 rather than take
+  // another caller's record or fail the visit.
+  const int64_t userFileLength = platform::FileLength(s.UsersFilePath);
+  if (s.UserRecord < 1 ||
+      static_cast<int64_t>(s.UserRecord - 1) * static_cast<int64_t>(kUserRecordSize) >= userFileLength)
+    return;
+  const std::string user = platform::ReadRecord(s.UsersFilePath, s.UserRecord, kUserRecordSize);
+  s.CallerCity = Trim(Field(user, 25, 24));
+  const std::string date = Trim(Field(user, 87, 6));  // YYMMDD
+  s.LastCallDate = MidPart(date, 3, 2) + "-" + MidPart(date, 5, 2) + "-" + LeftPart(date, 2);
+  s.ExpertMode = Field(user, 98, 1);
+  s.SecurityLevel = RecordByte(user, 107);
+  s.TimesOn = RecordInt16(user, 108);
+  s.PageLength = RecordByte(user, 110);
+  s.Uploads = RecordInt16(user, 111);
+  s.Downloads = RecordInt16(user, 113);
+}
 
 }  // namespace door

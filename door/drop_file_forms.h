@@ -1,0 +1,39 @@
+// Pieces the drop-file readers and DoorExit's writers share: substrings that
+// clamp at the end of a text (a short field gives a shorter piece, never a
+// fault), the CALLINFO.BBS speed codes both ways, the fixed-record fields, and
+// the ending for a drop file below its minimum length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace door {
+
+class Door;
+
+// The first n bytes, n bytes from 1-based position start, the last n bytes.
+std::string LeftPart(const std::string& s, size_t n);
+std::string MidPart(const std::string& s, size_t start, size_t n);
+std::string RightPart(const std::string& s, size_t n);
+
+// Little-endian signed 16-bit field and one-byte field of a fixed record.
+int16_t RecordInt16(const std::string& record, size_t offset);
+int16_t RecordByte(const std::string& record, size_t offset);
+void PutRecordInt16(std::string& record, size_t offset, int16_t value);
+// Writes text into a field of width bytes, padded with blanks, cut if longer.
+void PutRecordText(std::string& record, size_t offset, size_t width, const std::string& text);
+
+// CALLINFO.BBS line 2: "0" 2400, "1" 300, "2" 1200, "3" 9600; any other text
+// stays as read.
+std::string CallInfoSpeedFromCode(const std::string& code);
+// The code written back; a local caller's comes from the port speed (any
+// other value gives "3"); a speed the reader did not decode is written as read.
+std::string CallInfoCodeFromSpeed(const std::string& connectSpeed, const std::string& portSpeed);
+
+// The drop file is shorter than minimum bytes: bell, "Error reading " + the
+// path on the local console (how depends on the kind), the wait, and the end
+// of the program (throws ProgramEnd). Nothing is written or logged.
+enum class ShortFileKind { kPcboard, kDoorSys, kCallInfo };
+void EndIfDropFileShort(Door& door, int64_t minimum, ShortFileKind kind);
+
+}  // namespace door
