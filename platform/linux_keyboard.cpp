@@ -1,0 +1,71 @@
+#include "platform/linux_keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+// Last: it defines a macro for every terminfo capability.
+#include <term.h>
+
+namespace platform {
+namespace {
+
+double MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+LinuxKeyboard::LinuxKeyboard(int fd, const KeyTable& table)
+    : fd_(fd), gone_(fd < 0), decoder_(table) {}
+
+KeyTable LinuxKeyboard::TerminalKeyTable() {
+  std::map<std::string, std::string> found;
+  const char* name = std::getenv("TERM");
+  if (name != nullptr && *name != '\0') {
+    // Only the terminfo entry is wanted: no descriptor, so nothing of the
+    // terminal is looked at, and the caller's cur_term is put back.
+    TERMINAL* before = cur_term;
+    int status = 0;
+    if (setupterm(name, -1, &status) == 0) {  // 0 is OK
+      for (const TerminfoKey& k : TerminfoKeys()) {
+        char* s = tigetstr(k.capability);
+        if (s != nullptr && s != reinterpret_cast<char*>(-1)) found[k.capability] = s;
+      }
+      TERMINAL* ours = set_curterm(before);
+      if (ours != before) del_curterm(ours);
+    }
+  }
+  return MakeKeyTable(found);
+}
+
+std::string LinuxKeyboard::ReadKey() {
+  double now = MonotonicNow();
+  std::string key = decoder_.Next(now);
+  if (!key.empty() || gone_ || decoder_.Room() == 0) return key;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return {};
+  if (p.revents & POLLNVAL) {
+    gone_ = true;
+    return {};
+  }
+  char buf[KeyDecoder::kCapacity];
+  ssize_t n = read(fd_, buf, decoder_.Room());
+  if (n > 0) {
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), now);
+  } else if ((n == 0 && (p.revents & POLLHUP)) ||
+             (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    gone_ = true;  // hung up (EOF or EIO): stop offering the descriptor to poll
+  }
+  return decoder_.Next(now);
+}
+
+double LinuxKeyboard::WaitHint() const { return decoder_.WaitHint(MonotonicNow()); }
+
+}  // namespace platform

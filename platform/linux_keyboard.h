@@ -1,0 +1,32 @@
+// The sysop's keyboard on Linux: key bytes read from the sysop's terminal
+// without waiting and decoded into the door's key codes. The terminal's mode
+// belongs to LocalTerminal; this only reads, never changes a setting of the
+// descriptor. Once the terminal hangs up the keyboard goes quiet (PollFd -1).
+// Without a terminal (fd -1) it never has a key.
+#pragma once
+
+#include <string>
+
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+class LinuxKeyboard : public Keyboard {
+ public:
+  // Reads fd (not owned), decoding with table.
+  LinuxKeyboard(int fd, const KeyTable& table);
+  // The sysop's terminal's key strings (terminfo for TERM) before the fallbacks.
+  static KeyTable TerminalKeyTable();
+
+  std::string ReadKey() override;
+  int PollFd() const override { return gone_ ? -1 : fd_; }
+  double WaitHint() const override;
+
+ private:
+  int fd_;
+  bool gone_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace platform
