@@ -78,8 +78,13 @@ std::string SignedDecimal(long long n) { return n < 0 ? std::to_string(n) : " " 
 std::string RealText(double x) {
   if (!std::isfinite(x)) return "0";  // no field holds one: the reader refuses them
   if (x == 0) return "0";
+  // The fewest digits, up to 16, that read back as the same value: 99.6, not
+  // 99.59999999999999.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15e", std::fabs(x));
+  for (int precision = 0; precision <= 15; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision, std::fabs(x));
+    if (std::strtod(buf, nullptr) == std::fabs(x)) break;
+  }
   // buf: d.ddddddddddddddde[+-]XX
   std::string digits;
   const char* p = buf;

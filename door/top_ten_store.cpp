@@ -1,33 +1,15 @@
 #include "door/top_ten_store.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
+#include "door/number_forms.h"
 #include "door/text_case.h"
-#include "platform/run_time_error.h"
 
 namespace door {
 namespace {
 
 const std::string kCrLf = "\r\n";
 const std::string kEsc = "\x1b";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Shortest decimal digits that read back as the same value; never an exponent.
-std::string DecimalDigits(double v) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
-
-// The store's number form: a blank for zero or more, else a minus sign.
-std::string SignedDecimal(double v) {
-  if (v >= 0) return " " + DecimalDigits(v == 0 ? 0.0 : v);
-  return "-" + DecimalDigits(-v);
-}
 
 std::string PositionText(int position, const std::string& name) {
   return " " + std::to_string(position) + ". " + name;
@@ -52,63 +34,10 @@ std::string NewTopTenStoreText(const std::string& programName) {
 }
 
 double ReadTopTenScore(std::string_view text) {
-  std::string number;
-  size_t i = 0;
-  auto skipBlanks = [&] {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-  };
-  auto digits = [&] {
-    size_t n = 0;
-    for (skipBlanks(); i < text.size() && IsDigit(text[i]); skipBlanks(), ++n) number += text[i++];
-    return n;
-  };
-  skipBlanks();
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    if (text[i] == '-') number += '-';
-    ++i;
-  }
-  size_t mantissa = digits();
-  if (i < text.size() && text[i] == '.') {
-    number += '.';
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    size_t mark = i, kept = number.size();
-    number += 'e';
-    ++i;
-    skipBlanks();
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
-    if (digits() == 0) {  // "1E" or "1E+": the number ends before the E
-      number.resize(kept);
-      i = mark;
-    }
-  }
-  double value = 0;
-  auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Fell out of range: too small reads as 0, too large cannot be held. The
-    // decimal exponent of the leading digit tells which.
-    std::string_view m(number);
-    if (m[0] == '-') m.remove_prefix(1);
-    long long exponent = 0;
-    if (size_t e = m.find('e'); e != std::string_view::npos) {
-      std::string_view x = m.substr(e + 1);
-      m = m.substr(0, e);
-      bool negative = x[0] == '-';
-      if (x[0] == '-' || x[0] == '+') x.remove_prefix(1);
-      for (char c : x) exponent = exponent > 100000 ? exponent : exponent * 10 + (c - '0');
-      if (negative) exponent = -exponent;
-    }
-    size_t point = m.find('.');
-    long long wholeDigits = static_cast<long long>(point == std::string_view::npos ? m.size() : point);
-    long long lead = static_cast<long long>(m.find_first_not_of("0."));
-    if (lead > wholeDigits) --lead;  // the point itself is not a digit
-    if (wholeDigits - lead + exponent <= 0) return 0;
-    throw platform::RunTimeError{platform::err::kOverflow};
-  }
-  return value;
+  std::string packed;
+  for (char c : text)
+    if (c != ' ' && c != '\t') packed += c;
+  return TextToNumber(packed);
 }
 
 TopTenStore ParseTopTenStore(const std::vector<std::string>& lines) {
@@ -154,8 +83,7 @@ std::string ColourBulletinName(const std::string& header) {
 }
 
 std::string TopTenScoreField(double score) {
-  double rounded = std::nearbyint(score);  // the default rounding mode: halves to even
-  std::string text = rounded < 0 ? "-" + DecimalDigits(-rounded) : DecimalDigits(rounded + 0.0);
+  std::string text = RealText(RoundHalfEven(score));
   if (text.size() > 4) return "%" + text;
   return Spaces(4 - static_cast<long long>(text.size())) + text;
 }
@@ -189,7 +117,7 @@ TopTenFiles FormatTopTenFiles(const TopTenStore& store, const std::string& progr
     const std::string field = TopTenScoreField(e.Score);
     const long long end = lead + static_cast<long long>(p.size());  // last column of P
 
-    f.store += SignedDecimal(e.Score) + " ," + e.Name + kCrLf;
+    f.store += NumberText(e.Score) + " ," + e.Name + kCrLf;
 
     f.plain += Spaces(lead) + p;
     if (end >= 60) f.plain += kCrLf + Spaces(59);  // the score goes to columns 60-63 below
