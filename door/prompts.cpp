@@ -53,19 +53,22 @@ void Door::DisplayFile(const std::string& fileName) {
 
   ClearScreen();
   int count = 1;
+  bool joined = false;  // the previous line ended in a sequence
   const std::vector<std::string> lines = platform::ReadTextLines(name);
   for (const std::string& line : lines) {
     // An art file's line starts or ends in a sequence; where it ends in one,
-    // the next line continues it on the caller's screen.
+    // the next line continues it on the caller's screen, and so locally: the
+    // local cursor is placed only where the caller's line breaks.
     const size_t tailFrom = line.size() > 7 ? line.size() - 7 : 0;
     const bool escAtEnd = HasEsc(line, tailFrom, 7);
     if (HasEsc(line, 0, 5) || escAtEnd) {
       if (s.LocalDisplay == -1) {
         platform::Screen& scr = screen();
-        if (s.CurRow >= scr.WindowTop() && s.CurRow <= scr.WindowBottom())
+        if (!joined && s.CurRow >= scr.WindowTop() && s.CurRow <= scr.WindowBottom())
           scr.Locate(s.CurRow, s.CurCol);
         p_.console.WriteAnsi(line);
       }
+      joined = escAtEnd;
       if (s.LocalMode == 0) p_.line.Send(line + '\0');
       if (!escAtEnd) {
         s.CurRow = static_cast<int16_t>(s.CurRow + 1);
@@ -75,12 +78,14 @@ void Door::DisplayFile(const std::string& fileName) {
       }
     } else {
       DisplayText(line, 15, 0, 0, 0, s.CurRow, s.CurCol, 1, 0, 0);
+      joined = false;
       ++count;
     }
     if (count > kPageLines) {
       PressEnterOrExit();
       if (UpperCase(s.InputText) == "E") break;
       count = 1;
+      joined = false;
       ClearScreen();
     }
   }

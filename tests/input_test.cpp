@@ -1,0 +1,421 @@
+// GetInput, KeyboardTimeout and CarrierLost: what the caller receives, what
+// the local screen shows, and when the visit ends, on the fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "platform/screen.h"
+#include "tests/support/caller_screen.h"
+#include "tests/support/test_door.h"
+
+using testing_support::CallerScreen;
+using testing_support::EndsProgram;
+using testing_support::TestDoor;
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string E = "\x1b";
+const char* const kTimeoutLine = "Keyboard timeout after 5 minutes . . .";
+
+// The echo of one key at a place, in light green (caller) or light cyan (sysop).
+std::string Echo(int row, int col, char c, bool sysop) {
+  return E + "[" + std::to_string(row) + ";" + std::to_string(col) + "f" + E +
+         (sysop ? "[1;36;40m" : "[1;32;40m") + c + '\0';
+}
+
+struct Stroke {
+  double at;     // seconds after the start
+  bool sysop;    // local keyboard, else the caller's line
+  std::string key;
+};
+
+void Script(TestDoor& t, const std::vector<Stroke>& strokes) {
+  for (const Stroke& k : strokes) {
+    t.clock.At(k.at, [&t, k] {
+      if (k.sysop) t.keyboard.Push(k.key);
+      else t.line.Feed(k.key);
+    });
+  }
+}
+
+// Records when the timeout line went to the caller (seconds of fake time, <0: never).
+class TimeoutWatch {
+ public:
+  explicit TimeoutWatch(TestDoor& t) : t_(t) {
+    t.line.onSend = [this](std::string_view bytes) {
+      if (at_ < 0 && bytes.find(kTimeoutLine) != std::string_view::npos) at_ = t_.clock.Elapsed();
+    };
+  }
+  double at() const { return at_; }
+
+ private:
+  TestDoor& t_;
+  double at_ = -1;
+};
+
+// --- one line typed from both sides ---------------------------------------
+
+class LineFromBothSides : public ::testing::TestWithParam<std::string> {};
+
+// Keys a, b, backspace, c, Enter; the parameter names who types each (C
+// caller, S sysop).
+TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
+  const std::string who = GetParam();
+  const std::string keys[] = {"a", "b", "\b", "c", "\r"};
+  TestDoor t;
+  t.Start();
+  t.s().CurRow = 5;
+  t.s().CurCol = 10;
+  std::vector<Stroke> strokes;
+  for (int i = 0; i < 5; ++i) strokes.push_back({1.0 + i, who[i] == 'S', keys[i]});
+  Script(t, strokes);
+  std::string afterRubOut;
+  t.clock.At(3.5, [&] { afterRubOut = t.Text(5, 10, 2); });
+
+  t.door.GetInput(0);
+
+  EXPECT_EQ(t.s().InputText, "ac");
+  EXPECT_EQ(afterRubOut, "a ") << "the local rub-out blanks the b";
+  EXPECT_EQ(t.Text(5, 10, 3), "ac ");
+  EXPECT_EQ(t.Attr(5, 10), platform::MakeAttr(who[0] == 'S' ? 11 : 10, 0));
+  EXPECT_EQ(t.Attr(5, 11), platform::MakeAttr(who[3] == 'S' ? 11 : 10, 0));
+  EXPECT_EQ(t.line.sent, Echo(5, 10, 'a', who[0] == 'S') + Echo(5, 11, 'b', who[1] == 'S') +
+                             "\b \b" + Echo(5, 11, 'c', who[3] == 'S') + "\r\n");
+  EXPECT_EQ(t.s().CurCol, 12) << "two columns on; the line break leaves the column";
+  EXPECT_EQ(t.s().CurRow, 6);
+  EXPECT_LE(t.waiter.waits, 10) << "the wait blocks until the next key instead of spinning";
+
+  CallerScreen caller;
+  caller.Feed(t.line.sent);
+  EXPECT_EQ(caller.Text(5, 10, 3), "ac ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides,
+                         ::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"));
+
+// --- what the caller's bytes do ---------------------------------------------
+
+struct RemoteCase {
+  std::string bytes;
+  int16_t maximum;
+  std::string input;  // InputText afterwards; every character of it echoed once
+  size_t left;        // bytes still waiting afterwards
+};
+
+class RemoteBytes : public ::testing::TestWithParam<RemoteCase> {};
+
+TEST_P(RemoteBytes, InputAndEcho) {
+  const RemoteCase& c = GetParam();
+  TestDoor t;
+  t.Start();
+  t.line.Feed(c.bytes);
+  t.door.GetInput(c.maximum);
+  EXPECT_EQ(t.s().InputText, c.input);
+  std::string expect;
+  for (size_t i = 0; i < c.input.size(); ++i)
+    expect += Echo(1, static_cast<int>(1 + i), c.input[i], false);
+  EXPECT_EQ(t.line.sent, expect + "\r\n");
+  EXPECT_EQ(t.line.rx.size(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoteBytes,
+    ::testing::Values(RemoteCase{"x", 1, "x", 0},                   // single key
+                      RemoteCase{"\r", 1, "", 0},                   // Enter alone
+                      RemoteCase{"abc", 2, "ab", 1},                // ends at the maximum
+                      RemoteCase{"\x1b[A\r", 0, "[A", 0},           // an arrow key: ESC dropped
+                      RemoteCase{"\x7f\r", 0, "\x7f", 0},           // DEL is a character
+                      RemoteCase{"\x1f\r", 0, "\x1f", 0},           // so is 31
+                      RemoteCase{"\0\x1e\x80\xff\x1bz"s, 1, "z", 0},  // ignored bytes
+                      RemoteCase{"\b\bq\r", 0, "q", 0}));           // backspace on an empty line
+
+TEST(PauseInputFlag, EndsWithoutLineBreakOnce) {
+  TestDoor t;
+  t.Start();
+  t.s().PauseInput = 1;
+  t.line.Feed("\r");
+  t.door.GetInput(1);
+  EXPECT_EQ(t.line.sent, "");
+  EXPECT_EQ(t.s().PauseInput, 0);
+  t.line.Feed("\r");
+  t.door.GetInput(1);
+  EXPECT_EQ(t.line.sent, "\r\n");
+}
+
+// --- the sysop's keys ------------------------------------------------------
+
+TEST(LocalEsc, EndsInputOnlyInChat) {
+  TestDoor t;
+  t.Start();
+  t.keyboard.Push("\x1b");
+  t.keyboard.Type("x\r");
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().InputText, "x");
+
+  TestDoor chat;
+  chat.Start();
+  chat.s().ChatActive = 1;
+  chat.s().PauseInput = 1;
+  chat.keyboard.Type("a\x1b" "b\r");
+  chat.door.GetInput(0);
+  EXPECT_EQ(chat.s().InputText, "\x1b");
+  EXPECT_EQ(chat.s().PauseInput, 1) << "left untouched";
+  EXPECT_EQ(chat.line.sent, Echo(1, 1, 'a', true)) << "returns at once, with no line break";
+}
+
+struct ArrowCase {
+  int scan;
+  int timeAdjust, securityLevel;
+};
+
+class ArrowKeys : public ::testing::TestWithParam<ArrowCase> {};
+
+TEST_P(ArrowKeys, TimeAndSecurity) {
+  const ArrowCase& c = GetParam();
+  TestDoor t;
+  t.Start();
+  t.s().TimeAdjust = 10;
+  t.s().SecurityLevel = 20;
+  t.keyboard.PushScan(c.scan);
+  t.keyboard.Push("\r");
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().TimeAdjust, c.timeAdjust);
+  EXPECT_EQ(t.s().SecurityLevel, c.securityLevel);
+  EXPECT_EQ(t.s().InputText, "");
+  EXPECT_EQ(t.line.sent, "\r\n") << "nothing echoed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArrowKeys,
+                         ::testing::Values(ArrowCase{72, 5, 20}, ArrowCase{80, 15, 20},
+                                           ArrowCase{75, 10, 19}, ArrowCase{77, 10, 21},
+                                           ArrowCase{59, 10, 20}));  // F1: ignored
+
+TEST(HomeKey, TogglesHelpLegend) {
+  TestDoor t;
+  t.Start();
+  t.keyboard.PushScan(71);
+  t.keyboard.Push("\r");
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().HelpShown, 1);
+}
+
+TEST(LocalModeInput, NeverTouchesTheLine) {
+  TestDoor t;
+  t.Start(true, /*local=*/true);
+  t.line.Open(1, 8, 0, 0, 2);  // even an open line stays unread and silent
+  t.line.Feed("zz");
+  t.keyboard.Type("ab\b\r");
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().InputText, "a");
+  EXPECT_EQ(t.line.rx.size(), 2u);
+  EXPECT_EQ(t.line.sent, "");
+  EXPECT_EQ(t.Text(1, 1, 2), "a ");
+  EXPECT_EQ(t.Attr(1, 1), platform::MakeAttr(11, 0));
+}
+
+// --- idle timeout ----------------------------------------------------------
+
+struct TimeoutCheck {
+  int sinceH, sinceM, sinceS;
+  int nowH, nowM, nowS;
+  bool ends;
+};
+
+class KeyboardTimeoutCheck : public ::testing::TestWithParam<TimeoutCheck> {};
+
+TEST_P(KeyboardTimeoutCheck, ElapsedAboveFiveMinutes) {
+  const TimeoutCheck& c = GetParam();
+  TestDoor t;
+  t.Start();
+  t.clock.Set(c.nowH, c.nowM, c.nowS);
+  float since = static_cast<float>(c.sinceH * 3600 + c.sinceM * 60 + c.sinceS);
+  bool ended = EndsProgram([&] { t.door.KeyboardTimeout(since); });
+  EXPECT_EQ(ended, c.ends);
+  EXPECT_EQ(t.line.sent.find(kTimeoutLine) != std::string::npos, c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyboardTimeoutCheck,
+                         ::testing::Values(TimeoutCheck{10, 0, 0, 10, 4, 59, false},
+                                           TimeoutCheck{10, 0, 0, 10, 5, 0, false},
+                                           TimeoutCheck{10, 0, 0, 10, 5, 1, true},
+                                           TimeoutCheck{23, 59, 0, 0, 4, 0, false},
+                                           TimeoutCheck{23, 59, 0, 0, 4, 1, true},
+                                           TimeoutCheck{23, 59, 0, 23, 59, 30, false}));
+
+TEST(IdleTimeout, EndsJustPastFiveMinutesThenThreeSecondsLater) {
+  for (bool local : {false, true}) {
+    SCOPED_TRACE(local ? "local" : "remote");
+    TestDoor t;
+    t.Start(true, local);
+    TimeoutWatch watch(t);
+    t.clock.At(299, [&] { t.keyboard.Type("x\r"); });
+    t.door.GetInput(0);
+    EXPECT_EQ(t.s().InputText, "x") << "idle 299 s goes on";
+    EXPECT_LT(watch.at(), 0);
+
+    double start = t.clock.Elapsed();
+    EXPECT_TRUE(EndsProgram([&] { t.door.GetInput(0); }));
+    EXPECT_GT(t.clock.Elapsed() - start, 303.0) << "the call ends 3 s after the line";
+    EXPECT_LE(t.clock.Elapsed() - start, 304.0);
+    if (local) {
+      bool shown = false;
+      for (int r = 1; r <= 23; ++r) shown = shown || t.Row(r).find(kTimeoutLine) != std::string::npos;
+      EXPECT_TRUE(shown);
+    } else {
+      EXPECT_GT(watch.at() - start, 300.0);
+      EXPECT_LE(watch.at() - start, 301.0);
+      EXPECT_NE(t.line.sent.find(std::string(kTimeoutLine) + " "), std::string::npos) << "centred";
+      EXPECT_NE(t.line.sent.find("\a"), std::string::npos) << "with a bell";
+      EXPECT_NE(t.line.sent.find("Thank you for using "), std::string::npos) << "the goodbye";
+    }
+  }
+}
+
+TEST(IdleTimeout, AcrossMidnight) {
+  TestDoor t;
+  t.Start();
+  t.clock.Set(23, 59, 0);
+  platform::ClockReading at;
+  t.line.onSend = [&](std::string_view b) {
+    if (b.find(kTimeoutLine) != std::string_view::npos) at = t.clock.Now();
+  };
+  EXPECT_TRUE(EndsProgram([&] { t.door.GetInput(0); }));
+  EXPECT_EQ(at.hour, 0);
+  EXPECT_EQ(at.minute, 4);
+  EXPECT_EQ(at.second, 0) << "just past 00:04:00, not a day later";
+}
+
+struct IdleResetCase {
+  bool sysop;
+  std::string key;
+  bool resets;
+};
+
+class IdleReset : public ::testing::TestWithParam<IdleResetCase> {};
+
+// One key at 250 s: the timeout comes 300 s after the last activity.
+TEST_P(IdleReset, WhichKeysCount) {
+  const IdleResetCase& c = GetParam();
+  TestDoor t;
+  t.Start();
+  TimeoutWatch watch(t);
+  Script(t, {{250, c.sysop, c.key}});
+  EXPECT_TRUE(EndsProgram([&] { t.door.GetInput(0); }));
+  double expect = c.resets ? 550 : 300;
+  EXPECT_GT(watch.at(), expect);
+  EXPECT_LE(watch.at(), expect + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IdleReset,
+    ::testing::Values(IdleResetCase{false, "x", true}, IdleResetCase{false, "\b", false},
+                      IdleResetCase{false, "\x1b", false}, IdleResetCase{false, "\x80", false},
+                      IdleResetCase{true, "\0\x48"s, true}, IdleResetCase{true, "\0\x3b"s, true},
+                      IdleResetCase{true, "\x1b", true}, IdleResetCase{true, "\b", true}));
+
+// --- reopening the line during an idle spell -------------------------------
+
+struct WindowCase {
+  int second, hundredths;  // idle spell, from 10:00:00.00
+  bool reopens;
+};
+
+class ReopenWindows : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(ReopenWindows, CloseWaitOpenRearm) {
+  const WindowCase& c = GetParam();
+  TestDoor t;
+  t.Start();
+  t.s().ComPort = 3;
+  t.clock.Set(10, c.second / 60, c.second % 60, c.hundredths);
+  t.door.KeyboardTimeout(36000.0f);
+  EXPECT_EQ(t.line.closes, c.reopens ? 1 : 0);
+  EXPECT_EQ(t.line.opens, c.reopens ? 2 : 1);
+  EXPECT_EQ(t.clock.sleptSeconds > 0.99, c.reopens) << "a second between close and open";
+  EXPECT_EQ(t.door.CarrierEventArmed(), c.reopens);
+  if (c.reopens) {
+    EXPECT_TRUE(t.line.open);
+    EXPECT_EQ(t.line.lastPort, 3);
+    EXPECT_EQ(t.line.lastHandshake, 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReopenWindows,
+    ::testing::Values(WindowCase{59, 99, false}, WindowCase{60, 0, true}, WindowCase{62, 50, true},
+                      WindowCase{65, 0, true}, WindowCase{65, 1, false}, WindowCase{100, 0, false},
+                      WindowCase{120, 0, true}, WindowCase{125, 0, true}, WindowCase{180, 0, true},
+                      WindowCase{185, 0, true}, WindowCase{240, 0, true}, WindowCase{245, 0, true},
+                      WindowCase{245, 1, false}, WindowCase{250, 0, false}));
+
+TEST(ReopenWindowsLocal, NoLineNoReopen) {
+  TestDoor t;
+  t.Start(true, /*local=*/true);
+  t.clock.Set(10, 1, 2);
+  t.door.KeyboardTimeout(36000.0f);
+  EXPECT_EQ(t.line.opens + t.line.closes, 0);
+  EXPECT_EQ(t.clock.sleptSeconds, 0);
+}
+
+TEST(ReopenDuringGetInput, EveryPassInsideTheWindowWithCarrier) {
+  TestDoor t;
+  t.Start();
+  Script(t, {{70, false, "x\r"}});
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().InputText, "x") << "input goes on after the reopens";
+  // Passes at 60, 61, ... 65 s, each reopen taking one second: as a loop that
+  // never waits would do.
+  EXPECT_EQ(t.line.closes, 6);
+  EXPECT_EQ(t.line.opens, 7);
+  EXPECT_TRUE(t.door.CarrierEventArmed());
+  EXPECT_LE(t.waiter.waits, 10);
+}
+
+// --- carrier loss ----------------------------------------------------------
+
+enum class Loss { Poll, Event, AtReopen };
+
+class CarrierLoss : public ::testing::TestWithParam<Loss> {};
+
+TEST_P(CarrierLoss, LocalNoticeThenEndWithoutGoodbye) {
+  TestDoor t;
+  t.Start();
+  t.s().BbsName = "Test BBS";
+  t.door.ArmCarrierEvent(true);
+  switch (GetParam()) {
+    case Loss::Poll: t.clock.At(30, [&] { t.line.carrierLost = true; }); break;
+    case Loss::Event: t.clock.At(30, [&] { t.line.eventRaised = true; }); break;
+    case Loss::AtReopen: t.clock.At(60.5, [&] { t.line.carrierLost = true; }); break;
+  }
+  EXPECT_TRUE(EndsProgram([&] { t.door.GetInput(0); }));
+  EXPECT_EQ(t.Text(10, 20, 16), "Carrier lost ...");
+  EXPECT_EQ(t.Attr(10, 20), platform::MakeAttr(12, 0));
+  EXPECT_EQ(t.Text(10, 36, 17), " Loading Test BBS");
+  EXPECT_EQ(t.Attr(10, 37), platform::MakeAttr(11, 0));
+  EXPECT_EQ(t.Row(1), std::string(80, ' ')) << "the screen was cleared first";
+  EXPECT_EQ(t.line.sent.find("Thank you"), std::string::npos) << "no goodbye";
+  if (GetParam() == Loss::AtReopen) {
+    EXPECT_EQ(t.line.opens, 2);
+    EXPECT_FALSE(t.door.CarrierEventArmed()) << "not rearmed after a failed reopen";
+  } else {
+    EXPECT_LT(t.clock.Elapsed(), 31) << "noticed on the next pass";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CarrierLoss,
+                         ::testing::Values(Loss::Poll, Loss::Event, Loss::AtReopen));
+
+TEST(CarrierLossEvent, IgnoredWhileDisarmed) {
+  TestDoor t;
+  t.Start();
+  Script(t, {{30, false, "x\r"}});
+  t.clock.At(20, [&] { t.line.eventRaised = true; });
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().InputText, "x");
+}
+
+}  // namespace
