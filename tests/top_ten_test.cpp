@@ -1,9 +1,11 @@
 // The top-ten table: the score store, the plain and the colour bulletin as
 // UpdateTopTen writes them, the merge rules, and what OfferTopTen shows.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -336,18 +338,31 @@ TEST_F(TopTen, BulletinThatCannotBeWrittenIsAnErrorAfterTheStoreIsSafe) {
       << "no half-written file is left beside it";
 }
 
-TEST_F(TopTen, StoreThatCannotBeReplacedKeepsItsOldBytes) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  t.door.UpdateTopTen(100);
+TEST_F(TopTen, FullDiskLeavesTheOldStoreWhole) {
+  dir.Write("Trakka.BUL", Store(kTen));
   const std::string before = dir.Read("Trakka.BUL");
-  // A directory the door may read but not write: no file can be put in place.
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
-  t.s().CallerName = "SOMEONE ELSE";
-  EXPECT_THROW(t.door.UpdateTopTen(2000), platform::RunTimeError);
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::add);
+  // A file-size limit fails writes as a full disk does, for root too.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      t.door.UpdateTopTen(1000);
+    } catch (const platform::RunTimeError& e) {
+      _exit(e.number);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), platform::err::kDiskFull);
   EXPECT_EQ(dir.Read("Trakka.BUL"), before);
+  EXPECT_FALSE(dir.Exists("Trakka.BLT"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+      << "the store and its lock file, nothing half-written beside them";
 }
 
 // --- Several nodes at once ---
