@@ -1,7 +1,10 @@
 // The sysop's terminal (the controlling tty), owned for the door's run:
 // found state saved at open, put in the door's mode (raw keys, the door's
 // screen), and given back exactly as found on Suspend and on destruction,
-// whatever ends the program.
+// whatever ends the program: a fatal signal (SIGSEGV, SIGABRT, SIGBUS,
+// SIGFPE) restores it before the default action runs. The door's mode:
+// keys raw (no echo, no line editing, Ctrl-C a key, reads never wait),
+// output processing as found, the alternate screen, keypad transmit mode.
 #pragma once
 
 #include <memory>
@@ -14,6 +17,9 @@ class LocalTerminal {
   // The controlling terminal, or nullptr when there is none to own (no tty,
   // or it is the caller's line).
   static std::unique_ptr<LocalTerminal> Open();
+  // Owns an open terminal descriptor (a pty in tests); nullptr, and the
+  // descriptor closed, when it is not a terminal.
+  static std::unique_ptr<LocalTerminal> Adopt(int fd);
   ~LocalTerminal();
   LocalTerminal(const LocalTerminal&) = delete;
   LocalTerminal& operator=(const LocalTerminal&) = delete;
@@ -28,12 +34,16 @@ class LocalTerminal {
   void Suspend();
   void Resume();
   bool Suspended() const { return suspended_; }
+  // Changes at every Resume: what the terminal showed is gone, so a
+  // display seeing a new value paints in full.
+  unsigned Generation() const { return generation_; }
 
  private:
   explicit LocalTerminal(int fd);
   struct Saved;
   int fd_ = -1;
   bool suspended_ = false;
+  unsigned generation_ = 0;
   std::unique_ptr<Saved> saved_;
 };
 
