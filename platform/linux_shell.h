@@ -1,0 +1,32 @@
+// The sysop's interactive shell: the local terminal is given back in its
+// normal mode, $SHELL (else /bin/sh) runs on it while the door waits, and
+// the door's mode comes back afterwards, also when the shell fails to start
+// (RunTimeError 53 when the program is missing, 70 when it may not be run).
+// Without a local terminal (headless, or the terminal is the caller's line)
+// nothing is run: there is no sysop at a keyboard to use it.
+#pragma once
+
+#include <string>
+
+#include "platform/local_terminal.h"
+#include "platform/shell.h"
+
+namespace platform {
+
+class LinuxShell : public Shell {
+ public:
+  explicit LinuxShell(LocalTerminal* terminal) : terminal_(terminal) {}
+  void RunInteractive() override;
+
+  // $SHELL when set and not empty, else /bin/sh.
+  static std::string ShellPath();
+  // Runs program with its standard descriptors on terminalFd (-1: the
+  // door's own) and waits for it. SIGINT and SIGQUIT are ignored by the door
+  // meanwhile and have their found dispositions in the program.
+  static void RunAndWait(const std::string& program, int terminalFd);
+
+ private:
+  LocalTerminal* terminal_;
+};
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/linux_waiter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+constexpr int kSignals[] = {SIGHUP, SIGTERM, SIGWINCH, SIGPIPE};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+// A descriptor left out of one wait (it hung up) caps that wait, so a line
+// reopened on the same number is heard again soon.
+constexpr int kLeftOutWaitMs = 1000;
+constexpr double kLongestWaitMs = 86400.0 * 1000;
+
+volatile sig_atomic_t gStop = 0;
+volatile sig_atomic_t gWakeFd = -1;
+bool gInstalled = false;
+int gPipe[2] = {-1, -1};
+struct sigaction gSaved[kSignalCount];
+sigset_t gSavedMask;
+
+extern "C" void OnSignal(int sig) {
+  int savedErrno = errno;
+  if (sig == SIGHUP || sig == SIGTERM) gStop = 1;
+  int fd = gWakeFd;
+  if (fd >= 0) {
+    char b = 0;
+    // A full pipe already holds a wake-up; nothing is lost.
+    ssize_t ignored = write(fd, &b, 1);
+    (void)ignored;
+  }
+  errno = savedErrno;
+}
+
+void DrainWakePipe() {
+  char buf[64];
+  while (read(gPipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+}  // namespace
+
+LinuxWaiter::LinuxWaiter(SerialLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
+  if (gInstalled) throw std::logic_error("a LinuxWaiter already owns the signals");
+  if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    throw std::system_error(errno, std::generic_category(), "self-pipe");
+  }
+  gInstalled = true;
+  gStop = 0;
+  gWakeFd = gPipe[1];
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : kSignals) sigaddset(&sa.sa_mask, s);
+  sa.sa_flags = 0;  // no SA_RESTART: a signal ends the poll
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction act = sa;
+    if (kSignals[i] == SIGPIPE) act.sa_handler = SIG_IGN;
+    sigaction(kSignals[i], &act, &gSaved[i]);
+  }
+  // A mask inherited from the BBS must not keep the hang-up away.
+  sigset_t ours;
+  sigemptyset(&ours);
+  for (int s : kSignals) sigaddset(&ours, s);
+  sigprocmask(SIG_UNBLOCK, &ours, &gSavedMask);
+}
+
+LinuxWaiter::~LinuxWaiter() {
+  sigprocmask(SIG_SETMASK, &gSavedMask, nullptr);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &gSaved[i], nullptr);
+  gWakeFd = -1;
+  close(gPipe[0]);
+  close(gPipe[1]);
+  gPipe[0] = gPipe[1] = -1;
+  gInstalled = false;
+}
+
+bool LinuxWaiter::StopRequested() { return gStop != 0; }
+
+void LinuxWaiter::WaitForInput(double maxSeconds) {
+  if (gStop) return;  // the door is about to end: nothing to wait for
+  // Bytes the line already holds do not make its descriptor readable.
+  if (line_.DataWaiting()) return;
+  pollfd fds[3];
+  int n = 0;
+  fds[n++] = {gPipe[0], POLLIN, 0};
+  // Asked every time: the line's descriptor changes when it is reopened.
+  const int watched[2] = {line_.PollFd(), keyboard_.PollFd()};
+  int slot[2] = {-1, -1};
+  bool leftOut = false;
+  for (int i = 0; i < 2; ++i) {
+    if (watched[i] >= 0 && watched[i] == hungFd_[i]) {
+      leftOut = true;
+    } else if (watched[i] >= 0) {
+      slot[i] = n;
+      fds[n++] = {watched[i], POLLIN, 0};
+    }
+    hungFd_[i] = -1;
+  }
+
+  double ms = maxSeconds > 0 ? std::ceil(maxSeconds * 1000) : 0;
+  int timeout = static_cast<int>(ms < kLongestWaitMs ? ms : kLongestWaitMs);
+  if (leftOut && timeout > kLeftOutWaitMs) timeout = kLeftOutWaitMs;
+
+  int ready = poll(fds, static_cast<nfds_t>(n), timeout);
+  DrainWakePipe();  // also after EINTR: the handler's byte is stale now
+  if (ready <= 0) return;  // deadline, or a signal (EINTR)
+  for (int i = 0; i < 2; ++i) {
+    if (slot[i] >= 0 && (fds[slot[i]].revents & (POLLHUP | POLLERR | POLLNVAL))) hungFd_[i] = watched[i];
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// Waiting for something to do: blocks in poll on the serial line, the sysop's
+// keyboard and a self-pipe that the signal handlers write, until one is
+// ready or the deadline passes. Owns the process's SIGHUP, SIGTERM, SIGWINCH
+// and SIGPIPE dispositions while it lives and puts the ones found back when
+// it goes. SIGHUP and SIGTERM ask the door to stop (StopRequested stays
+// true); SIGWINCH only wakes the wait, so the display repaints on the next
+// Present; SIGPIPE is ignored, a write to a closed line failing with EPIPE
+// instead. A line or keyboard that has hung up reports ready for ever: one
+// wait returns at once so the door can notice, the next leaves that
+// descriptor out, so a hung-up line never turns waiting into a spin.
+#pragma once
+
+#include "platform/keyboard.h"
+#include "platform/serial_line.h"
+#include "platform/waiter.h"
+
+namespace platform {
+
+class LinuxWaiter : public Waiter {
+ public:
+  // One at a time per process (the signal handlers are process-wide).
+  LinuxWaiter(SerialLine& line, Keyboard& keyboard);
+  ~LinuxWaiter() override;
+  LinuxWaiter(const LinuxWaiter&) = delete;
+  LinuxWaiter& operator=(const LinuxWaiter&) = delete;
+
+  // Returns early on input or a signal; at once when the line already holds
+  // a byte (its descriptor would not show it) or a stop was requested.
+  void WaitForInput(double maxSeconds) override;
+  bool StopRequested() override;
+
+ private:
+  SerialLine& line_;
+  Keyboard& keyboard_;
+  int hungFd_[2] = {-1, -1};  // line, keyboard descriptors that reported a hang-up last time
+};
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+// The sysop's shell: which program runs, on which terminal, and the error a
+// shell that cannot start becomes. The terminal is a pty standing in for the
+// sysop's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/linux_shell.h"
+#include "platform/local_terminal.h"
+#include "platform/run_time_error.h"
+#include "tests/support/temp_dir.h"
+
+using platform::LinuxShell;
+using testing_support::TempDir;
+
+namespace {
+
+class ShellEnv {
+ public:
+  explicit ShellEnv(const char* value) {
+    if (const char* old = std::getenv("SHELL")) old_ = old;
+    if (value) {
+      setenv("SHELL", value, 1);
+    } else {
+      unsetenv("SHELL");
+    }
+  }
+  ~ShellEnv() {
+    if (old_) {
+      setenv("SHELL", old_->c_str(), 1);
+    } else {
+      unsetenv("SHELL");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+int ErrorOf(const std::string& program) {
+  try {
+    LinuxShell::RunAndWait(program, -1);
+  } catch (const platform::RunTimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+TEST(LinuxShell, ProgramThatCannotStartIsARunTimeError) {
+  TempDir dir;
+  dir.Write("plain", "not a program\n");  // no execute permission
+  EXPECT_EQ(ErrorOf(dir / "missing"), 53);
+  EXPECT_EQ(ErrorOf(dir / "missing/sh"), 53);
+  EXPECT_EQ(ErrorOf(dir / "plain"), 70);
+  EXPECT_EQ(ErrorOf(dir.path()), 70);
+  EXPECT_EQ(ErrorOf("/bin/true"), 0);
+  EXPECT_EQ(ErrorOf("/bin/false"), 0) << "the shell's exit status means nothing to the door";
+}
+
+TEST(LinuxShell, ShellIsShellElseBinSh) {
+  {
+    ShellEnv env("/usr/bin/zsh");
+    EXPECT_EQ(LinuxShell::ShellPath(), "/usr/bin/zsh");
+  }
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    ShellEnv env(unset);
+    EXPECT_EQ(LinuxShell::ShellPath(), "/bin/sh");
+  }
+}
+
+TEST(LinuxShell, HeadlessRunsNothing) {
+  ShellEnv env("/nonexistent/shell");
+  LinuxShell shell(nullptr);
+  EXPECT_NO_THROW(shell.RunInteractive());
+}
+
+class LinuxShellOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    terminal_ = platform::LocalTerminal::Adopt(slave);
+    ASSERT_NE(terminal_, nullptr);
+  }
+  void TearDown() override {
+    terminal_.reset();
+    close(master_);
+  }
+  // Everything the "sysop's terminal" showed so far.
+  std::string Shown() const {
+    std::string out;
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  int master_ = -1;
+  std::unique_ptr<platform::LocalTerminal> terminal_;
+};
+
+// The shell runs with the sysop's terminal as its standard descriptors and
+// finds the terminal in its normal mode; the door gets its mode back after.
+TEST_F(LinuxShellOnPty, RunsOnTheTerminalBetweenSuspendAndResume) {
+  TempDir dir;
+  dir.Write("sh", "#!/bin/sh\n[ -t 0 ] && [ -t 1 ] && echo on-the-terminal\n"
+                  "stty -a | grep -q ' icanon' && echo in-normal-mode\n");
+  ASSERT_EQ(chmod((dir / "sh").c_str(), 0755), 0);
+  ShellEnv env((dir / "sh").c_str());
+  LinuxShell shell(terminal_.get());
+  shell.RunInteractive();
+  std::string shown = Shown();
+  EXPECT_NE(shown.find("on-the-terminal"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("in-normal-mode"), std::string::npos) << shown;
+  EXPECT_FALSE(terminal_->Suspended());
+}
+
+TEST_F(LinuxShellOnPty, MissingShellRaises53AndGivesTheDoorItsModeBack) {
+  ShellEnv env("/nonexistent/shell");
+  LinuxShell shell(terminal_.get());
+  try {
+    shell.RunInteractive();
+    ADD_FAILURE() << "a missing shell must be an error";
+  } catch (const platform::RunTimeError& e) {
+    EXPECT_EQ(e.number, 53);
+  }
+  EXPECT_FALSE(terminal_->Suspended());
+}
+
+}  // namespace
