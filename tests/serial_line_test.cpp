@@ -1,0 +1,553 @@
+// The Linux serial line against real ptys: the master plays the caller's
+// side (a virtual-modem bridge), COM1 is mapped to the slave.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux_serial.h"
+#include "platform/run_time_error.h"
+
+using platform::LinuxSerialLine;
+
+namespace {
+
+constexpr int kWaitMs = 5000;  // a guard against a hung test, not a measurement
+
+bool Readable(int fd, int ms = kWaitMs) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) > 0 && (p.revents & POLLIN) != 0;
+}
+
+short Events(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 ? p.revents : 0;
+}
+
+// Up to want bytes from the master, waiting while more come.
+std::string ReadMaster(int master, size_t want) {
+  std::string got;
+  char buf[4096];
+  while (got.size() < want && Readable(master)) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+void WriteMaster(int master, const std::string& bytes) {
+  ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Up to want bytes through the line, waiting on its descriptor while none waits.
+std::string ReceiveLine(LinuxSerialLine& line, size_t want) {
+  std::string got;
+  while (got.size() < want) {
+    if (line.DataWaiting()) {
+      got += static_cast<char>(line.ReadByte());
+    } else if (!Readable(line.PollFd())) {
+      break;
+    }
+  }
+  return got;
+}
+
+// Bytes 1-255 in a scrambled order: NUL is "nothing" to ReadByte.
+std::string Pattern(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>(1 + (i * 37 + i / 255) % 255);
+  return s;
+}
+
+struct Settings {
+  tcflag_t iflag, oflag, cflag, lflag;
+  std::string cc;
+  speed_t ispeed, ospeed;
+  bool operator==(const Settings&) const = default;
+};
+
+// A pty master reads and sets its slave's termios.
+Settings SettingsOf(int fd) {
+  termios t{};
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  return {t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag,
+          std::string(reinterpret_cast<const char*>(t.c_cc), sizeof t.c_cc), cfgetispeed(&t),
+          cfgetospeed(&t)};
+}
+
+void ExpectRaw(const Settings& s) {
+  EXPECT_EQ(s.lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(s.iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXANY), 0u);
+  EXPECT_EQ(s.oflag & OPOST, 0u);
+  EXPECT_EQ(s.cc[VMIN], 0);
+  EXPECT_EQ(s.cc[VTIME], 0);
+}
+
+struct Pty {
+  int master = -1, slave = -1;
+  std::string path;
+  Pty() {
+    char name[128];
+    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    path = name;
+  }
+  ~Pty() {
+    CloseMaster();
+    CloseSlave();
+  }
+  void CloseMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  // Only the line under test then holds the caller's side.
+  void CloseSlave() {
+    if (slave >= 0) close(slave);
+    slave = -1;
+  }
+};
+
+class SerialLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("JAMBIX_COM1", pty.path.c_str(), 1); }
+  void TearDown() override { unsetenv("JAMBIX_COM1"); }
+  Pty pty;
+};
+
+TEST(SerialPortMap, EnvironmentNamesTheLineElseTtyS) {
+  for (int port = 1; port <= 4; ++port) unsetenv(("JAMBIX_COM" + std::to_string(port)).c_str());
+  setenv("JAMBIX_COM2", "/dev/pts/7", 1);
+  setenv("JAMBIX_COM3", "stdio", 1);
+  setenv("JAMBIX_COM4", "", 1);
+  EXPECT_EQ(platform::SerialPortName(1), "/dev/ttyS0");
+  EXPECT_EQ(platform::SerialPortName(2), "/dev/pts/7");
+  EXPECT_EQ(platform::SerialPortName(3), "stdio");
+  EXPECT_EQ(platform::SerialPortName(4), "/dev/ttyS3") << "empty counts as unset";
+  for (int port : {0, 5, -1}) EXPECT_EQ(platform::SerialPortName(port), "") << port;
+  for (int port = 2; port <= 4; ++port) unsetenv(("JAMBIX_COM" + std::to_string(port)).c_str());
+}
+
+// Every operation of an unopened line does nothing: never opened, a port
+// outside 1-4, or closed after use (with a key waiting, or the caller gone).
+struct UnopenedCase {
+  const char* name;
+  bool opens;
+  int port;
+  bool closedAfterUse;
+  bool callerHangsUp;
+};
+
+class SerialUnopened : public SerialLineTest, public ::testing::WithParamInterface<UnopenedCase> {};
+
+TEST_P(SerialUnopened, EveryOperationIsANoOp) {
+  const UnopenedCase& c = GetParam();
+  termios quiet{};
+  ASSERT_EQ(tcgetattr(pty.master, &quiet), 0);
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // whatever the master reads came from the line
+  ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &quiet), 0);
+  LinuxSerialLine line;
+  if (c.opens) line.Open(c.port, 8, 0, 0, 2);
+  if (c.closedAfterUse) line.Close();
+  WriteMaster(pty.master, "abc\n");
+  ASSERT_TRUE(Readable(pty.slave));
+  if (c.callerHangsUp) {
+    pty.CloseSlave();
+    pty.CloseMaster();
+  }
+  EXPECT_EQ(line.PollFd(), -1);
+  EXPECT_EQ(line.DataWaiting(), 0);
+  EXPECT_EQ(line.ReadByte(), 0);
+  EXPECT_EQ(line.CarrierLost(), 0);
+  line.Send("xyz");
+  line.FlushInput();
+  line.Close();
+  EXPECT_FALSE(line.TakeCarrierLossEvent());
+  EXPECT_EQ(line.Counters().reads + line.Counters().writes, 0u);
+  if (!c.callerHangsUp) {
+    EXPECT_FALSE(Readable(pty.master, 0)) << "nothing reached the caller";
+    char buf[8];
+    EXPECT_EQ(read(pty.slave, buf, sizeof buf), 4) << "the line is still the kernel's";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialUnopened,
+    ::testing::Values(UnopenedCase{"NeverOpened", false, 1, false, false},
+                      UnopenedCase{"PortZero", true, 0, false, false},
+                      UnopenedCase{"PortMinusOne", true, -1, false, false},
+                      UnopenedCase{"PortFive", true, 5, false, false},
+                      UnopenedCase{"ClosedWithKeyWaiting", true, 1, true, false},
+                      UnopenedCase{"ClosedThenCallerGone", true, 1, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialOpen, FirstOpenOfAMissingDeviceIsDeviceUnavailable) {
+  setenv("JAMBIX_COM2", "/nonexistent/ttyQ9", 1);
+  LinuxSerialLine line;
+  try {
+    line.Open(2, 8, 0, 0, 2);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::RunTimeError& e) {
+    EXPECT_EQ(e.number, platform::err::kDeviceUnavailable);
+  }
+  EXPECT_EQ(line.PollFd(), -1);
+  EXPECT_EQ(line.CarrierLost(), 0) << "still unopened";
+  unsetenv("JAMBIX_COM2");
+}
+
+TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  // A fresh pty is cooked: CR/LF translation, echo, erase and signal keys
+  // would all change these bytes.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  line.Send(all);
+  EXPECT_EQ(line.Counters().writes, 1u) << "one piece, one write";
+  EXPECT_EQ(ReadMaster(pty.master, all.size()), all);
+
+  std::string typed = all.substr(1) + "\r\n\r";
+  WriteMaster(pty.master, typed);
+  EXPECT_EQ(ReceiveLine(line, typed.size()), typed);
+  EXPECT_EQ(line.ReadByte(), 0) << "empty ring";
+  EXPECT_FALSE(Readable(pty.master, 0)) << "nothing echoed back to the caller";
+  EXPECT_EQ(line.CarrierLost(), 0);
+  EXPECT_FALSE(line.TakeCarrierLossEvent());
+}
+
+TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  const std::string sent = Pattern(3000);
+  WriteMaster(pty.master, sent);
+  int queued = 0;
+  for (int i = 0; i < 500 && queued < 3000; ++i) {
+    poll(nullptr, 0, 10);  // the pty hands bytes over asynchronously
+    ioctl(pty.slave, FIONREAD, &queued);
+  }
+  ASSERT_EQ(queued, 3000);
+
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(line.DataWaiting(), 1);
+  ioctl(pty.slave, FIONREAD, &queued);
+  EXPECT_EQ(queued, 3000 - LinuxSerialLine::kBufferSize) << "a full ring stops reading";
+  EXPECT_EQ(ReceiveLine(line, sent.size()), sent);
+}
+
+TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  WriteMaster(pty.master, Pattern(3000));
+  int queued = 0;
+  for (int i = 0; i < 500 && queued < 3000; ++i) {
+    poll(nullptr, 0, 10);
+    ioctl(pty.slave, FIONREAD, &queued);
+  }
+  ASSERT_EQ(line.DataWaiting(), 1);
+  line.FlushInput();
+  EXPECT_EQ(line.DataWaiting(), 0);
+  WriteMaster(pty.master, "Z");
+  EXPECT_EQ(ReceiveLine(line, 1), "Z");
+  EXPECT_EQ(line.ReadByte(), 0);
+}
+
+// The caller hanging up (the master closing) is a lost carrier, seen by each
+// way the door asks.
+enum class Asks { CarrierLost, DataWaiting, Send, ReadThenSend };
+
+class SerialHangUp : public SerialLineTest, public ::testing::WithParamInterface<Asks> {};
+
+TEST_P(SerialHangUp, SeenAsLostCarrier) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  pty.CloseSlave();
+  pty.CloseMaster();
+  switch (GetParam()) {
+    case Asks::CarrierLost:
+      EXPECT_EQ(line.CarrierLost(), 1);
+      break;
+    case Asks::DataWaiting:
+      EXPECT_EQ(line.DataWaiting(), 0);
+      EXPECT_TRUE(line.TakeCarrierLossEvent());
+      EXPECT_FALSE(line.TakeCarrierLossEvent()) << "taking clears it";
+      break;
+    case Asks::Send:
+      line.Send(std::string(100000, 'x'));
+      EXPECT_LE(line.Counters().writes, 1u) << "stops at the first refused write";
+      EXPECT_TRUE(line.TakeCarrierLossEvent());
+      break;
+    case Asks::ReadThenSend:
+      EXPECT_EQ(line.ReadByte(), 0);
+      line.Send("x");
+      EXPECT_TRUE(line.TakeCarrierLossEvent());
+      break;
+  }
+  EXPECT_EQ(line.CarrierLost(), 1) << "stays lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SerialHangUp,
+                         ::testing::Values(Asks::CarrierLost, Asks::DataWaiting, Asks::Send,
+                                           Asks::ReadThenSend));
+
+TEST_F(SerialLineTest, ReopenAfterHangUpIsLostCarrierNotAnError) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  pty.CloseSlave();
+  pty.CloseMaster();
+  line.Close();
+  EXPECT_NO_THROW(line.Open(1, 8, 0, 0, 2));
+  EXPECT_EQ(line.CarrierLost(), 1);
+  EXPECT_TRUE(line.TakeCarrierLossEvent());
+  line.Send("x");
+  EXPECT_TRUE(line.TakeCarrierLossEvent());
+}
+
+TEST_F(SerialLineTest, CloseAndReopenKeepTheCallerOnTheLine) {
+  pty.CloseSlave();
+  LinuxSerialLine line;
+  for (int round = 0; round < 3; ++round) {
+    line.Open(1, 8, 0, 0, 2);
+    EXPECT_EQ(line.CarrierLost(), 0) << round;
+    line.Send("ping");
+    EXPECT_EQ(ReadMaster(pty.master, 4), "ping") << round;
+    WriteMaster(pty.master, "pong");
+    EXPECT_EQ(ReceiveLine(line, 4), "pong") << round;
+    line.Close();
+    EXPECT_EQ(Events(pty.master) & POLLHUP, 0) << "the caller's side still sees the line up";
+  }
+  line.Release();
+  EXPECT_NE(Events(pty.master) & POLLHUP, 0) << "the door's end lets the line go";
+}
+
+TEST_F(SerialLineTest, KeyTypedWhileClosedIsReadAfterReopen) {
+  pty.CloseSlave();
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  line.Close();
+  WriteMaster(pty.master, "q");
+  line.Open(1, 8, 0, 0, 2);
+  EXPECT_EQ(ReceiveLine(line, 1), "q");
+}
+
+// Settings found on the line, and how the door's use of it ends.
+struct Found {
+  const char* name;
+  void (*prepare)(termios&);
+};
+enum class Ends { Close, ReleaseAfterReopens, Destructor };
+
+class SerialGivesBack : public SerialLineTest,
+                        public ::testing::WithParamInterface<std::tuple<Found, Ends>> {};
+
+TEST_P(SerialGivesBack, SettingsExactlyAsFound) {
+  auto [found, ends] = GetParam();
+  termios t{};
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  found.prepare(t);
+  ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &t), 0);
+  const Settings before = SettingsOf(pty.master);
+  pty.CloseSlave();
+  {
+    LinuxSerialLine line;
+    line.Open(1, 8, 0, 0, 2);
+    Settings during = SettingsOf(pty.master);
+    ExpectRaw(during);
+    EXPECT_NE(during.cflag & CRTSCTS, 0u);
+    EXPECT_EQ(during.cflag & (CSIZE | PARENB | PARODD), before.cflag & (CSIZE | PARENB | PARODD))
+        << "speed 0 keeps the framing";
+    EXPECT_EQ(during.ospeed, before.ospeed);
+    switch (ends) {
+      case Ends::Close:
+        line.Close();
+        EXPECT_EQ(SettingsOf(pty.master), before);
+        break;
+      case Ends::ReleaseAfterReopens:
+        line.Close();
+        line.Open(1, 8, 0, 0, 0);
+        line.Close();
+        line.Open(1, 8, 0, 0, 1);
+        line.Release();
+        EXPECT_EQ(SettingsOf(pty.master), before);
+        break;
+      case Ends::Destructor:
+        break;
+    }
+  }
+  EXPECT_EQ(SettingsOf(pty.master), before);
+}
+
+void CookedWithHupcl(termios& t) { t.c_cflag |= HUPCL; }
+void CookedWithoutHupcl(termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(HUPCL); }
+void SevenEvenAt2400WithXon(termios& t) {
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARODD | CLOCAL)) | CS7 | PARENB | HUPCL;
+  t.c_iflag |= IXON | IXOFF;
+  cfsetspeed(&t, B2400);
+}
+
+std::string GivesBackName(const ::testing::TestParamInfo<std::tuple<Found, Ends>>& info) {
+  static const char* const kEnds[] = {"Close", "ReleaseAfterReopens", "Destructor"};
+  return std::string(std::get<0>(info.param).name) + "_" +
+         kEnds[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialGivesBack,
+    ::testing::Combine(::testing::Values(Found{"CookedWithHupcl", CookedWithHupcl},
+                                         Found{"CookedWithoutHupcl", CookedWithoutHupcl},
+                                         Found{"SevenEvenAt2400WithXon", SevenEvenAt2400WithXon}),
+                       ::testing::Values(Ends::Close, Ends::ReleaseAfterReopens, Ends::Destructor)),
+    GivesBackName);
+
+struct ModeCase {
+  int dataBits, parity;
+  int32_t speed;
+  int handshake;
+  tcflag_t cflagMask, cflag;  // expected cflag bits under the mask
+  tcflag_t iflagMask, iflag;
+  speed_t rate;  // B0: unchanged from the fresh pty's
+};
+
+class SerialDoorMode : public SerialLineTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SerialDoorMode, FramingAndHandshake) {
+  const ModeCase& c = GetParam();
+  const Settings before = SettingsOf(pty.master);
+  LinuxSerialLine line;
+  line.Open(1, c.dataBits, c.parity, c.speed, c.handshake);
+  Settings during = SettingsOf(pty.master);
+  ExpectRaw(during);
+  EXPECT_EQ(during.cflag & c.cflagMask, c.cflag);
+  EXPECT_EQ(during.iflag & c.iflagMask, c.iflag);
+  EXPECT_EQ(during.ospeed, c.rate == B0 ? before.ospeed : c.rate);
+}
+
+// A pty keeps CS8 without a parity bit whatever is asked; the parity's kind
+// (PARODD, CMSPAR) and the speed still show what the line chose.
+constexpr tcflag_t kFrame = PARODD | CMSPAR | CRTSCTS;
+constexpr tcflag_t kXon = IXON | IXOFF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialDoorMode,
+    ::testing::Values(ModeCase{8, 0, 0, 0, CRTSCTS, 0, kXon, 0, B0},
+                      ModeCase{8, 0, 0, 1, CRTSCTS, 0, kXon, kXon, B0},
+                      ModeCase{8, 0, 0, 2, CRTSCTS, CRTSCTS, kXon, 0, B0},
+                      ModeCase{8, 0, 0, 3, CRTSCTS, CRTSCTS, kXon, kXon, B0},
+                      ModeCase{7, 2, 9600, 2, kFrame, CRTSCTS, kXon, 0, B9600},
+                      ModeCase{8, 1, 2400, 0, kFrame, PARODD, kXon, 0, B2400},
+                      ModeCase{5, 3, 300, 0, kFrame, PARODD | CMSPAR, kXon, 0, B300},
+                      ModeCase{8, 4, 1200, 1, kFrame, CMSPAR, kXon, kXon, B1200},
+                      ModeCase{9, 0, 115200, 0, kFrame, 0, kXon, 0, B115200},
+                      ModeCase{8, 0, 12345, 0, kFrame, 0, kXon, 0, B0}));
+
+TEST_F(SerialLineTest, PeerThatStopsReadingDoesNotHangSend) {
+  LinuxSerialLine line(0.05);
+  line.Open(1, 8, 0, 0, 2);
+  line.Send(std::string(1 << 20, 'x'));  // far more than a pty holds; nobody reads
+  EXPECT_TRUE(line.TakeCarrierLossEvent());
+  EXPECT_EQ(line.CarrierLost(), 1);
+
+  // The next open starts clean: the caller is still there.
+  line.Close();
+  line.Open(1, 8, 0, 0, 2);
+  EXPECT_FALSE(line.TakeCarrierLossEvent());
+  EXPECT_EQ(line.CarrierLost(), 0);
+  char buf[4096];
+  while (Readable(pty.master, 200) && read(pty.master, buf, sizeof buf) > 0) {
+  }
+  line.Send("ok");
+  EXPECT_FALSE(line.TakeCarrierLossEvent());
+  EXPECT_EQ(ReadMaster(pty.master, 2), "ok");
+}
+
+// Fds 0 and 1 pointed at ptys for the scope; observations are checked after
+// it ends, since test output goes to fd 1.
+class StdioOnto {
+ public:
+  StdioOnto(int in, int out) : in_(dup(0)), out_(dup(1)) {
+    fflush(stdout);
+    dup2(in, 0);
+    dup2(out, 1);
+  }
+  ~StdioOnto() {
+    dup2(in_, 0);
+    dup2(out_, 1);
+    close(in_);
+    close(out_);
+  }
+
+ private:
+  int in_, out_;
+};
+
+struct StdioSeen {
+  std::string received, sent;
+  std::optional<Settings> inDuring, outDuring, inAfter, outAfter;
+  int fd0Flags = -1, fd1Flags = -1, fd0FlagsDuring = -1;
+  bool fdsStillOpen = false;
+  int carrierAfterHangUp = -1;
+  bool eventAfterHangUp = false;
+  ssize_t wrote = 0;
+};
+
+class SerialStdio : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SerialStdio, DoorOwnDescriptorsSetRawAndGivenBack) {
+  const bool twoTtys = GetParam();
+  Pty a, b;
+  Pty& outPty = twoTtys ? b : a;
+  const Settings inBefore = SettingsOf(a.master), outBefore = SettingsOf(outPty.master);
+  setenv("JAMBIX_COM3", "stdio", 1);
+  StdioSeen seen;
+  {
+    StdioOnto redirect(a.slave, outPty.slave);
+    seen.fd0Flags = fcntl(0, F_GETFL);
+    seen.fd1Flags = fcntl(1, F_GETFL);
+    LinuxSerialLine line;
+    line.Open(3, 8, 0, 0, 2);
+    seen.inDuring = SettingsOf(a.master);
+    seen.outDuring = SettingsOf(outPty.master);
+    seen.fd0FlagsDuring = fcntl(0, F_GETFL);
+    seen.wrote = write(a.master, "hi\r", 3);
+    seen.received = ReceiveLine(line, 3);
+    line.Send("out\n");
+    seen.sent = ReadMaster(outPty.master, 4);
+    line.Close();
+    line.Open(3, 8, 0, 0, 2);
+    line.Release();
+    seen.inAfter = SettingsOf(a.master);
+    seen.outAfter = SettingsOf(outPty.master);
+    seen.fdsStillOpen = fcntl(0, F_GETFD) >= 0 && fcntl(1, F_GETFD) >= 0;
+
+    line.Open(3, 8, 0, 0, 2);
+    outPty.CloseMaster();
+    a.CloseMaster();
+    seen.carrierAfterHangUp = line.CarrierLost();
+    seen.eventAfterHangUp = line.DataWaiting() == 0 && line.TakeCarrierLossEvent();
+  }
+  unsetenv("JAMBIX_COM3");
+
+  ASSERT_EQ(seen.wrote, 3);
+  EXPECT_EQ(seen.received, "hi\r");
+  EXPECT_EQ(seen.sent, "out\n");
+  ExpectRaw(*seen.inDuring);
+  ExpectRaw(*seen.outDuring);
+  EXPECT_EQ(seen.fd0FlagsDuring, seen.fd0Flags) << "the host's descriptor keeps its flags";
+  EXPECT_EQ(*seen.inAfter, inBefore);
+  EXPECT_EQ(*seen.outAfter, outBefore);
+  EXPECT_TRUE(seen.fdsStillOpen);
+  EXPECT_EQ(seen.carrierAfterHangUp, 1);
+  EXPECT_TRUE(seen.eventAfterHangUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ttys, SerialStdio, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TwoTtys" : "OneTty"; });
+
+}  // namespace
