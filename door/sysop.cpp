@@ -1,17 +1,143 @@
-#include <stdexcept>
+// The sysop's function keys, served as events between two steps of whatever
+// runs: the console switches, the sysop's flag for the BBS, throwing the
+// caller out, blanking the local screen, the chat and the shell. A handler
+// runs to its end and the interrupted code resumes, unless it ends the visit.
+// The chat and the shell leave their own texts on an otherwise cleared screen.
+#include <string>
 
 #include "door/door.h"
+#include "platform/clock.h"
 
 namespace door {
+namespace {
 
-void Door::TogglePrinterFlag() { throw std::logic_error("not built yet"); }
-void Door::TogglePageBell() { throw std::logic_error("not built yet"); }
-void Door::SysopShell() { throw std::logic_error("not built yet"); }
-void Door::ToggleCallerAlarm() { throw std::logic_error("not built yet"); }
-void Door::DumpCaller() { throw std::logic_error("not built yet"); }
-void Door::ToggleLocalDisplay() { throw std::logic_error("not built yet"); }
-void Door::SysopChat() { throw std::logic_error("not built yet"); }
-void Door::ToggleSysopExit() { throw std::logic_error("not built yet"); }
-void Door::ToggleSysopNext() { throw std::logic_error("not built yet"); }
+constexpr int kMinutesPerDay = 1440;
+
+int16_t Toggled(int16_t minusOneFlag) { return minusOneFlag == -1 ? 0 : -1; }
+
+void ToggleFlag(std::string& flag, const char* letter) { flag = flag == letter ? " " : letter; }
+
+}  // namespace
+
+void Door::TogglePrinterFlag() {
+  state.PrinterOn = Toggled(state.PrinterOn);
+  state.HelpShown = 0;
+  ToggleHelpLines();  // the legend shows the switch's new mark
+}
+
+void Door::TogglePageBell() {
+  state.PageBell = Toggled(state.PageBell);
+  state.HelpShown = 0;
+  ToggleHelpLines();
+}
+
+void Door::ToggleCallerAlarm() {
+  state.CallerAlarm = Toggled(state.CallerAlarm);
+  state.HelpShown = 0;
+  ToggleHelpLines();
+}
+
+// The flag tells the BBS what the sysop wants after this caller; only
+// PCBOARD.SYS carries it back.
+void Door::ToggleSysopExit() {
+  if (state.DropPcboard != 1) return;
+  ToggleFlag(state.SysopFlag, "X");
+  if (state.LocalDisplay == -1) StatusUpdate();
+}
+
+void Door::ToggleSysopNext() {
+  if (state.DropPcboard != 1) return;
+  ToggleFlag(state.SysopFlag, "N");
+  if (state.LocalDisplay == -1) StatusUpdate();
+}
+
+void Door::DumpCaller() { DoorExit("Y"); }
+
+void Door::ToggleLocalDisplay() {
+  DoorState& s = state;
+  platform::Screen& scr = screen();
+  if (s.LocalDisplay == 0) {
+    // Inside a chat F10 stays off until the chat ends, so no chat starts within it.
+    if (s.ChatActive != 1) EnableKeyEvent(SysopKey::F10, true);
+    s.LocalDisplay = -1;
+    const std::string blanks(platform::Screen::kCols, ' ');
+    scr.PutText(24, 1, blanks, platform::MakeAttr(0, 7));
+    scr.PutText(25, 1, blanks, platform::MakeAttr(0, 7));
+    scr.SetColor(7, 0);
+    scr.SetWindow(1, 23);
+    scr.Locate(1, 1);
+    scr.ShowCursor(true);
+    StatusUpdate();
+  } else {
+    // No chat while the sysop cannot see it.
+    s.LocalDisplay = 0;
+    EnableKeyEvent(SysopKey::F10, false);
+    scr.SetWindow(1, 25);
+    scr.SetColor(7, 0);
+    scr.ClearWindow();
+    scr.SetWindow(1, 23);
+    scr.Locate(1, 1);
+    scr.ShowCursor(false);
+  }
+}
+
+void Door::SysopShell() {
+  DoorState& s = state;
+  NewLines(1);
+  DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+  NewLines(1);
+  platform::Screen& scr = screen();
+  if (s.LocalDisplay == -1) {
+    scr.SetWindow(1, 25);
+    scr.SetColor(7, 0);
+    scr.ClearWindow();
+  }
+  // No status updates, warnings or expiry while the sysop is away; the time
+  // spent is counted at the ClearScreen below and not given back.
+  StopTimer();
+  p_.console.Present();
+  p_.shell.RunInteractive();
+  if (s.LocalDisplay == -1) scr.ClearWindow();
+  StartTimer();
+  s.IdleSince = static_cast<float>(Now());
+  ClearScreen();
+  NewLines(2);
+  DisplayText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  NewLines(1);
+  DisplayText("Press ENTER to continue", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  // The caller's Enter goes to the prompt that was waiting before the shell.
+}
+
+void Door::SysopChat() {
+  DoorState& s = state;
+  // The interrupted code's last input survives the chat's own lines.
+  const std::string interrupted = s.InputText;
+  s.IdleSince = static_cast<float>(Now());
+  EnableKeyEvent(SysopKey::F10, false);
+  ClearScreen();
+  const platform::ClockReading start = p_.clock.Now();
+  DisplayText("Sysop CHAT active at " + platform::HourMinuteText(start), 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  const int startMinutes = start.MinutesSinceMidnight();
+  s.ChatActive = 1;
+  // Each GetInput is one line from either side; only the sysop's Esc ends the chat.
+  s.InputText.clear();
+  while (s.InputText != s.EscChar) GetInput(0);
+
+  NewLines(2);
+  const platform::ClockReading end = p_.clock.Now();
+  DisplayText("Sysop CHAT ended at " + platform::HourMinuteText(end), 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  // With the local screen switched off during the chat, F9 enables F10 again.
+  if (s.LocalDisplay == -1) EnableKeyEvent(SysopKey::F10, true);
+  StopTimer();
+  StartTimer();
+  s.IdleSince = static_cast<float>(Now());
+  int length = end.MinutesSinceMidnight() - startMinutes;
+  if (length < 0) length += kMinutesPerDay;
+  // The chat's minutes are given back to the caller.
+  s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - length);
+  StatusUpdate();
+  s.ChatActive = 0;
+  s.InputText = interrupted;
+}
 
 }  // namespace door
