@@ -1,0 +1,602 @@
+// The drop-file readers, and what DoorExit gives back to the BBS afterwards:
+// every line or byte the door does not own comes back unchanged, the owned
+// ones take their new values; plus the failures a BBS's files can cause.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <dirent.h>
+
+#include <filesystem>
+
+#include "door/program_end.h"
+#include "door/text_case.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+#include "tests/support/drop_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_door.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A door just before its reader runs: nothing opened, local display off.
+struct ReaderDoor {
+  TempDir dir{true};  // the current directory, where JAMBIX.ERR goes
+  TestDoor t;
+  explicit ReaderDoor(const std::string& dropName) {
+    door::BuildFixedStrings(t.s());
+    t.s().ProgramTitle = "Trakka";
+    t.s().BbsName = "The Hub";
+    t.s().DropFilePath = dir / dropName;
+  }
+  door::DoorState& s() { return t.s(); }
+  // Runs the body under the trap; true when it ended the program.
+  bool Trapped(const std::function<void()>& body) {
+    return EndsProgram([&] { t.door.RunTrapped(body); });
+  }
+};
+
+int RunTimeErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const platform::RunTimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0, end;
+  while ((end = text.find("\r\n", start)) != std::string::npos) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+  return lines;
+}
+
+// ---------------------------------------------------------------- DOOR.SYS
+
+TEST(DoorSys, RemoteCallerReadAndWrittenBack) {
+  ReaderDoor r("DOOR.SYS");
+  std::vector<std::string> lines = DoorSysLines();
+  std::vector<std::string> padded = lines;
+  padded[9] = "  JANE DOE  ";  // lines are trimmed as they are read
+  padded[14] = " 50";
+  r.dir.Write("DOOR.SYS", CrLfText(padded));
+  r.t.door.ReadDoorSys();
+  door::DoorState& s = r.s();
+
+  EXPECT_EQ(s.DropDoorSys, 1);
+  EXPECT_EQ(s.DropPcboard + s.DropCallInfo, 0);
+  const struct {
+    const char* field;
+    std::string got, want;
+  } fields[] = {
+      {"ComPortText", s.ComPortText, "COM2:"},       {"ComPort", std::to_string(s.ComPort), "2"},
+      {"ConnectSpeed", s.ConnectSpeed, "2400"},      {"BaudText", s.BaudText, "2400"},
+      {"NodeNumber", std::to_string(s.NodeNumber), "3"},
+      {"LocalDisplay", std::to_string(s.LocalDisplay), "-1"},
+      {"PrinterOn", std::to_string(s.PrinterOn), "0"},
+      {"CallerName", s.CallerName, "JANE DOE"},      {"SecurityLevel", std::to_string(s.SecurityLevel), "50"},
+      {"LastCallDate", s.LastCallDate, "03-14-90"},  {"MinutesAtEntry", std::to_string(s.MinutesAtEntry), "60"},
+      {"AnsiMode", std::to_string(s.AnsiMode), "-1"}, {"GraphicsText", s.GraphicsText, "Y"},
+      {"UserRecord", std::to_string(s.UserRecord), "17"},
+      {"DailyK", std::to_string(s.DailyK), "150.500000"},
+      {"ErrorCorrected", std::to_string(s.ErrorCorrected), "1"},
+      {"RecordLocking", std::to_string(s.RecordLocking), "0"},
+      {"LogonTime", s.LogonTime, "14:32"},           {"LogonMinutes", std::to_string(s.LogonMinutes), "872"},
+      {"UserComment", s.UserComment, "A COMMENT, WITH \"QUOTES\""},
+      {"MessagesLeft", std::to_string(s.MessagesLeft), "9"},
+  };
+  for (const auto& f : fields) EXPECT_EQ(f.got, f.want) << f.field;
+  EXPECT_EQ(s.LocalMode, 0);
+
+  // The sysop changed switches and the time account moved on.
+  s.PrinterOn = -1;
+  s.LocalDisplay = 0;
+  s.SecurityLevel = 55;
+  s.MinutesLeft = 45;
+  ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("N"); }));
+
+  std::vector<std::string> want = lines;
+  want[5] = "N";          // LocalDisplay
+  want[6] = "Y";          // PrinterOn
+  want[14] = "55";        // SecurityLevel
+  want[16] = "03-14-90";  // LastCallDate in its month-day-year form
+  want[18] = "45";        // MinutesLeft
+  EXPECT_EQ(SplitCrLf(r.dir.Read("DOOR.SYS")), want);
+  EXPECT_FALSE(r.dir.Exists("JAMBIX.ERR"));
+}
+
+TEST(DoorSys, PortRule) {
+  const struct {
+    const char* line1;
+    int comPort;
+    const char* connectSpeed;
+  } cases[] = {{"COM1:", 1, "2400"}, {"COM4:", 4, "2400"}, {"COM0:", 0, "LOCAL"},
+               {"com1:", 0, "LOCAL"}, {"COM1", 0, "LOCAL"}, {"COM5:", 0, "LOCAL"},
+               {"  COM3:  ", 3, "2400"}};  // trimmed before the rule
+  for (const auto& c : cases) {
+    ReaderDoor r("DOOR.SYS");
+    std::vector<std::string> lines = DoorSysLines();
+    lines[0] = c.line1;
+    r.dir.Write("DOOR.SYS", CrLfText(lines));
+    r.t.door.ReadDoorSys();
+    EXPECT_EQ(r.s().ComPort, c.comPort) << c.line1;
+    EXPECT_EQ(r.s().ConnectSpeed, c.connectSpeed) << c.line1;
+    EXPECT_EQ(r.s().BaudText, "2400") << "line 2 is kept for the write-back";
+  }
+}
+
+TEST(DoorSys, LocalCallerWritesItsOwnLinesBack) {
+  ReaderDoor r("DOOR.SYS");
+  r.dir.Write("DOOR.SYS", CrLfText(DoorSysLines(true)));
+  r.t.door.ReadDoorSys();
+  EXPECT_EQ(r.s().ConnectSpeed, "LOCAL");
+  EXPECT_EQ(r.s().LocalMode, 1);
+  r.s().MinutesLeft = 60;
+  ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("Y"); }));
+  std::vector<std::string> want = DoorSysLines(true);
+  want[16] = "03-14-90";
+  EXPECT_EQ(SplitCrLf(r.dir.Read("DOOR.SYS")), want);
+  EXPECT_EQ(r.t.line.closes, 0) << "a local caller's port is never touched";
+}
+
+TEST(DoorSys, Conversions) {
+  const struct {
+    int line;  // 1-based
+    const char* text;
+    std::function<std::string(const door::DoorState&)> field;
+    const char* want;
+  } cases[] = {
+      {17, "3/4/1990", [](auto& s) { return s.LastCallDate; }, "3/-/1-90"},
+      {17, "031490", [](auto& s) { return s.LastCallDate; }, "03-49-90"},
+      {17, "", [](auto& s) { return s.LastCallDate; }, "--"},
+      {44, "9:05", [](auto& s) { return std::to_string(s.LogonMinutes); }, "545"},
+      {44, "00:00", [](auto& s) { return std::to_string(s.LogonMinutes); }, "0"},
+      {19, "2.5", [](auto& s) { return std::to_string(s.MinutesAtEntry); }, "2"},
+      {19, "3.5", [](auto& s) { return std::to_string(s.MinutesAtEntry); }, "4"},
+      {19, "-32768", [](auto& s) { return std::to_string(s.MinutesAtEntry); }, "-32768"},
+      {19, "abc", [](auto& s) { return std::to_string(s.MinutesAtEntry); }, "0"},
+      {20, "gr", [](auto& s) { return std::to_string(s.AnsiMode) + s.GraphicsText; }, "0N"},
+      {20, "NG", [](auto& s) { return std::to_string(s.AnsiMode) + s.GraphicsText; }, "0N"},
+      {6, "y", [](auto& s) { return std::to_string(s.LocalDisplay); }, "0"},
+      {30, "1e3", [](auto& s) { return std::to_string(s.DailyK); }, "1000.000000"},
+      {31, "0.25", [](auto& s) { return std::to_string(s.MaxDailyK); }, "0.250000"},
+  };
+  for (const auto& c : cases) {
+    ReaderDoor r("DOOR.SYS");
+    std::vector<std::string> lines = DoorSysLines();
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    r.dir.Write("DOOR.SYS", CrLfText(lines));
+    r.t.door.ReadDoorSys();
+    EXPECT_EQ(c.field(r.s()), c.want) << "line " << c.line << " \"" << c.text << "\"";
+  }
+}
+
+TEST(DoorSys, NumberTooLargeForItsFieldIsOverflow) {
+  for (const char* text : {"32768", "32767.5", "-32769", "1e9"}) {
+    ReaderDoor r("DOOR.SYS");
+    std::vector<std::string> lines = DoorSysLines();
+    lines[15] = text;  // TimesOn
+    r.dir.Write("DOOR.SYS", CrLfText(lines));
+    EXPECT_EQ(RunTimeErrorOf([&] { r.t.door.ReadDoorSys(); }), platform::err::kOverflow) << text;
+  }
+}
+
+TEST(DoorSys, LfOnlyEndsAndAFinalLineWithoutEnd) {
+  ReaderDoor r("DOOR.SYS");
+  std::string text;
+  for (const std::string& l : DoorSysLines()) text += l + "\n";
+  text.pop_back();
+  r.dir.Write("DOOR.SYS", text);
+  r.t.door.ReadDoorSys();
+  EXPECT_EQ(r.s().MessagesLeft, 9);
+}
+
+// ------------------------------------------------------------ CALLINFO.BBS
+
+TEST(CallInfo, SpeedCodesBothWays) {
+  const struct {
+    const char* code;
+    const char* speed;
+  } cases[] = {{"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"5", "5"}, {" 0", " 0"}};
+  for (const auto& c : cases) {
+    ReaderDoor r("CALLINFO.BBS");
+    std::vector<std::string> lines = CallInfoLines(c.code);
+    r.dir.Write("CALLINFO.BBS", CrLfText(lines));
+    r.t.door.ReadCallInfo();
+    EXPECT_EQ(r.s().ConnectSpeed, c.speed) << c.code;
+    r.s().MinutesLeft = 45;
+    r.s().MinutesUsed = 15;
+    r.t.clock.Set(14, 0, 59);
+    ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("N"); }));
+    // A remote caller's file comes back as the BBS wrote it, code included.
+    EXPECT_EQ(SplitCrLf(r.dir.Read("CALLINFO.BBS")), lines) << c.code;
+  }
+}
+
+TEST(CallInfo, FieldsAsRead) {
+  ReaderDoor r("CALLINFO.BBS");
+  r.dir.Write("CALLINFO.BBS", CrLfText(CallInfoLines("3")));
+  r.t.door.ReadCallInfo();
+  door::DoorState& s = r.s();
+  EXPECT_EQ(s.DropCallInfo, 1);
+  EXPECT_EQ(s.DropPcboard + s.DropDoorSys, 0);
+  EXPECT_EQ(s.CallerName, "JOHN SMITH");
+  EXPECT_EQ(s.SecurityLevel, 30);
+  EXPECT_EQ(s.AnsiMode, -1);
+  EXPECT_EQ(s.FilesToday, 2);
+  EXPECT_DOUBLE_EQ(s.MaxDailyK, 1000);
+  EXPECT_DOUBLE_EQ(s.DailyK, 250.5);
+  EXPECT_EQ(s.CallInfoLine16, "line 16, as is ");
+  EXPECT_EQ(s.CallInfoDate, "03/14/1990");
+  EXPECT_EQ(s.LastCallDate, "03-14-19");
+  EXPECT_EQ(s.TimesOn, 12);
+  EXPECT_EQ(s.CallInfoLine24, " L24");
+  EXPECT_EQ(s.CallInfoLine30, "L30 ");
+  EXPECT_EQ(s.ComPort, 1);
+  EXPECT_EQ(s.LocalDisplay, -1);
+  EXPECT_EQ(s.NodeNumber, 1);
+  EXPECT_EQ(s.FirstName, "");
+  EXPECT_EQ(s.PortSpeed, "");
+  EXPECT_EQ(s.LogonMinutes, 0);
+}
+
+TEST(CallInfo, ColourPortAndLocalLines) {
+  const struct {
+    int line;
+    const char* text;
+    int ansi, comPort, localMode;
+    const char* speed;
+  } cases[] = {
+      {6, " COLOR ", -1, 1, 0, "2400"}, {6, "color", 0, 1, 0, "2400"},
+      {6, "MONO", 0, 1, 0, "2400"},     {29, " COM1", -1, 0, 1, "LOCAL"},
+      {29, "COM2:", -1, 2, 0, "2400"},  {29, "COM4", -1, 4, 0, "2400"},
+      {29, "com3", -1, 0, 1, "LOCAL"},  {28, " local ", -1, 1, 1, "LOCAL"},
+  };
+  for (const auto& c : cases) {
+    ReaderDoor r("CALLINFO.BBS");
+    std::vector<std::string> lines = CallInfoLines("0");
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    r.dir.Write("CALLINFO.BBS", CrLfText(lines));
+    r.t.door.ReadCallInfo();
+    EXPECT_EQ(r.s().AnsiMode, c.ansi) << c.text;
+    EXPECT_EQ(r.s().ComPort, c.comPort) << c.text;
+    EXPECT_EQ(r.s().LocalMode, c.localMode) << c.text;
+    EXPECT_EQ(r.s().ConnectSpeed, c.speed) << c.text;
+  }
+}
+
+TEST(CallInfo, LocalCallerSpeedCodeFromThePortSpeed) {
+  ReaderDoor r("CALLINFO.BBS");
+  std::vector<std::string> lines = CallInfoLines("0");
+  lines[27] = "LOCAL";
+  r.dir.Write("CALLINFO.BBS", CrLfText(lines));
+  r.t.door.ReadCallInfo();
+  r.s().MinutesLeft = 45;
+  r.s().MinutesUsed = 15;
+  r.t.clock.Set(9, 7, 0);
+  ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("N"); }));
+  std::vector<std::string> back = SplitCrLf(r.dir.Read("CALLINFO.BBS"));
+  ASSERT_EQ(back.size(), 30u);
+  EXPECT_EQ(back[1], "3") << "no port speed: code 3";
+  EXPECT_EQ(back[9], "09:07") << "time of exit";
+  EXPECT_EQ(back[27], "LOCAL");
+}
+
+// ------------------------------------------------------------- PCBOARD.SYS
+
+struct PcbSetup {
+  ReaderDoor r{"PCBOARD.SYS"};
+  std::string record;
+  std::string tail = "BYTES AFTER THE RECORD";
+  std::vector<UserRecordFields> users;
+  explicit PcbSetup(PcboardSysFields f = {}, std::string locking = "-1") {
+    record = PcboardSysRecord(f);
+    r.dir.Write("PCBOARD.SYS", record + tail);
+    r.dir.Write("PCBOARD.DAT", PcboardDatText(r.dir / "USERS", locking));
+    UserRecordFields a, b, c;
+    a.city = "FIRST TOWN";
+    b.city = "SECOND CITY";
+    b.lastCall = "891231";
+    b.security = 110;
+    b.timesOn = 12345;
+    b.pageLength = 40;
+    b.uploads = -2;
+    b.downloads = 300;
+    b.expert = "N";
+    c.city = "THIRD PLACE";
+    users = {a, b, c};
+    r.dir.Write("USERS", UserFileBytes(users));
+  }
+};
+
+TEST(Pcboard, RecordDatAndUserFileRead) {
+  PcbSetup p;
+  p.r.t.door.ReadPcboardSys();
+  door::DoorState& s = p.r.s();
+  EXPECT_EQ(s.DropPcboard, 1);
+  EXPECT_EQ(s.PcbRecord, p.record);
+  EXPECT_EQ(s.LocalDisplay, -1);
+  EXPECT_EQ(s.PrinterOn, 0);
+  EXPECT_EQ(s.PageBell, -1);
+  EXPECT_EQ(s.CallerAlarm, 0);
+  EXPECT_EQ(s.SysopFlag, "");
+  EXPECT_EQ(s.ErrorCorrected, 1);
+  EXPECT_EQ(s.GraphicsText, "Y");
+  EXPECT_EQ(s.AnsiMode, -1);
+  EXPECT_EQ(s.NodeChat, "N");
+  EXPECT_EQ(s.PortSpeed, "19200");
+  EXPECT_EQ(s.ConnectSpeed, "2400");
+  EXPECT_EQ(s.UserRecord, 2);
+  EXPECT_EQ(s.FirstName, "JANE");
+  EXPECT_EQ(s.CallerPassword, "SECRET42");
+  EXPECT_EQ(s.LogonMinutes, 872);
+  EXPECT_EQ(s.MinutesUsed, 10);
+  EXPECT_EQ(s.LogonTime, "14:32");
+  EXPECT_EQ(s.CallerName, "JANE DOE");
+  EXPECT_EQ(s.MinutesAtEntry, 60);
+  EXPECT_EQ(s.NodeNumber, 3);
+  EXPECT_EQ(s.ComPort, 1);
+  EXPECT_EQ(s.PcboardDatPath, p.r.dir / "PCBOARD.DAT");
+  EXPECT_EQ(s.UsersFilePath, p.r.dir / "USERS");
+  EXPECT_EQ(s.RecordLocking, 1);
+  // Record 2 of the user file, not its neighbours.
+  EXPECT_EQ(s.CallerCity, "SECOND CITY");
+  EXPECT_EQ(s.LastCallDate, "12-31-89");
+  EXPECT_EQ(s.ExpertMode, "N");
+  EXPECT_EQ(s.SecurityLevel, 110);
+  EXPECT_EQ(s.TimesOn, 12345);
+  EXPECT_EQ(s.PageLength, 40);
+  EXPECT_EQ(s.Uploads, -2);
+  EXPECT_EQ(s.Downloads, 300);
+}
+
+TEST(Pcboard, FieldConversions) {
+  const struct {
+    const char* what;
+    std::function<void(PcboardSysFields&)> set;
+    std::function<std::string(const door::DoorState&)> got;
+    const char* want;
+  } cases[] = {
+      {"Local speed", [](auto& f) { f.connectSpeed = "Local"; }, [](auto& s) { return s.ConnectSpeed; }, "LOCAL"},
+      {"graphics 7", [](auto& f) { f.graphics = "7"; },
+       [](auto& s) { return s.GraphicsText + std::to_string(s.AnsiMode); }, "N0"},
+      {"flag 1 is not -1", [](auto& f) { f.display = " 1"; }, [](auto& s) { return std::to_string(s.LocalDisplay); }, "0"},
+      {"sysop X", [](auto& f) { f.sysopFlag = "X"; }, [](auto& s) { return s.SysopFlag; }, "X"},
+      {"port blank", [](auto& f) { f.comPort = " "; }, [](auto& s) { return std::to_string(s.ComPort); }, "0"},
+      {"node 200", [](auto& f) { f.node = 200; }, [](auto& s) { return std::to_string(s.NodeNumber); }, "200"},
+      {"negative int16", [](auto& f) { f.minutesLeft = -5; }, [](auto& s) { return std::to_string(s.MinutesAtEntry); }, "-5"},
+  };
+  for (const auto& c : cases) {
+    PcboardSysFields f;
+    c.set(f);
+    PcbSetup p(f);
+    p.r.t.door.ReadPcboardSys();
+    EXPECT_EQ(c.got(p.r.s()), c.want) << c.what;
+  }
+  PcbSetup p({}, "-1 ");
+  p.r.t.door.ReadPcboardSys();
+  EXPECT_EQ(p.r.s().RecordLocking, 0) << "line 90 must be exactly -1";
+}
+
+TEST(Pcboard, RecordNumberOutsideTheUserFileReadsNoCaller) {
+  for (int16_t number : {0, -1, 4, 32767}) {
+    PcboardSysFields f;
+    f.userRecord = number;
+    PcbSetup p(f);
+    p.r.t.door.ReadPcboardSys();
+    door::DoorState& s = p.r.s();
+    EXPECT_EQ(s.CallerCity, "") << number;
+    EXPECT_EQ(s.SecurityLevel, 0) << number;
+    EXPECT_EQ(s.TimesOn, 0) << number;
+    EXPECT_EQ(s.LastCallDate, "") << number;
+  }
+}
+
+TEST(Pcboard, WriteBackPatchesOnlyTheOwnedFields) {
+  PcbSetup p;
+  p.r.t.door.ReadPcboardSys();
+  door::DoorState& s = p.r.s();
+  s.LocalDisplay = 0;
+  s.PrinterOn = 0;
+  s.PageBell = 0;
+  s.CallerAlarm = 0;
+  s.SysopFlag = "";
+  s.MinutesUsed = 300;
+  s.MinutesLeft = 0;
+  ASSERT_TRUE(EndsProgram([&] { p.r.t.door.DoorExit("N"); }));
+  std::string want = p.record;
+  want.replace(0, 9, " 0 0 0 0 ");  // four switches off, sysop flag blank
+  want[54] = 44;                      // 300 = 0x012C
+  want[55] = 1;
+  want[109] = 0;
+  want[110] = 0;
+  EXPECT_EQ(p.r.dir.Read("PCBOARD.SYS"), want + p.tail);
+}
+
+TEST(Pcboard, WriteBackOfSwitchesAndSysopFlag) {
+  PcbSetup p;
+  p.r.t.door.ReadPcboardSys();
+  door::DoorState& s = p.r.s();
+  s.PrinterOn = -1;
+  s.CallerAlarm = -1;
+  s.SysopFlag = "N";
+  s.GraphicsText = "N";
+  s.MinutesLeft = 1000;
+  ASSERT_TRUE(EndsProgram([&] { p.r.t.door.DoorExit("N"); }));
+  std::string back = p.r.dir.Read("PCBOARD.SYS");
+  EXPECT_EQ(back.substr(0, 9), "-1-1-1-1N");
+  EXPECT_EQ(back.substr(9, 2), "-1") << "not the door's to write";
+  EXPECT_EQ(back.substr(11, 2), "NN");
+  EXPECT_EQ(static_cast<uint8_t>(back[109]) | static_cast<uint8_t>(back[110]) << 8, 1000);
+}
+
+TEST(Pcboard, EmptyConnectSpeedEndsSilently) {
+  PcboardSysFields f;
+  f.connectSpeed = "     ";
+  PcbSetup p(f);
+  EXPECT_TRUE(EndsProgram([&] { p.r.t.door.ReadPcboardSys(); }));
+  EXPECT_EQ(p.r.t.Row(1), std::string(80, ' '));
+  EXPECT_EQ(p.r.t.clock.sleptSeconds, 0);
+  EXPECT_EQ(p.r.dir.Read("PCBOARD.SYS"), p.record + p.tail);
+}
+
+TEST(Pcboard, MissingDatOrUserFileIsReportedAndTheRecordStillWrittenBack) {
+  for (const char* missing : {"PCBOARD.DAT", "USERS"}) {
+    PcbSetup p;
+    std::filesystem::remove(p.r.dir / missing);
+    p.r.t.clock.Set(16, 8, 0);
+    ASSERT_TRUE(p.r.Trapped([&] {
+      p.r.t.door.ReadPcboardSys();
+    }));
+    EXPECT_EQ(p.r.dir.Read("JAMBIX.ERR"),
+              "Jambix: ERROR #  53  in Line 0  ON 12-21-1990 AT 16:08:00\r\n"
+              "Jambix: ERROR #  53  ON 12-21-1990 AT 16:08:00\r\n")
+        << missing;
+    // No time was accounted before the error: MinutesLeft goes back as 0.
+    std::string want = p.record;
+    want[109] = want[110] = 0;
+    EXPECT_EQ(p.r.dir.Read("PCBOARD.SYS"), want + p.tail) << missing;
+  }
+}
+
+TEST(Pcboard, DatWithFewerThan90LinesIsInputPastEnd) {
+  PcbSetup p;
+  std::string dat = PcboardDatText(p.r.dir / "USERS");
+  dat.resize(dat.rfind("\r\n", dat.size() - 3) + 2);  // drop line 90
+  p.r.dir.Write("PCBOARD.DAT", dat);
+  EXPECT_EQ(RunTimeErrorOf([&] { p.r.t.door.ReadPcboardSys(); }), platform::err::kInputPastEnd);
+}
+
+// ------------------------------------------------------------ Short files
+
+TEST(ShortDropFile, MessageWaitAndEndWithNothingWritten) {
+  const struct {
+    const char* name;
+    size_t size;
+    double wait;
+    int row, col;  // where the message stands on the local console
+  } cases[] = {{"PCBOARD.SYS", 127, 2, 1, 1}, {"DOOR.SYS", 11, 3, 1, 1}, {"CALLINFO.BBS", 11, 3, 15, 25}};
+  for (const auto& c : cases) {
+    ReaderDoor r(c.name);
+    r.t.console.screen().SetWindow(1, 23);
+    const std::string bytes(c.size, 'x');
+    r.dir.Write(c.name, bytes);
+    bool ended = r.Trapped([&] {
+      std::string n = c.name;
+      if (n == "PCBOARD.SYS") r.t.door.ReadPcboardSys();
+      else if (n == "DOOR.SYS") r.t.door.ReadDoorSys();
+      else r.t.door.ReadCallInfo();
+    });
+    EXPECT_TRUE(ended) << c.name;
+    const std::string message = "Error reading " + r.dir / c.name;
+    EXPECT_EQ(r.t.Text(c.row, c.col, static_cast<int>(message.size())), message.substr(0, 81 - c.col))
+        << c.name;
+    EXPECT_EQ(r.t.clock.sleptSeconds, c.wait) << c.name;
+    EXPECT_EQ(r.dir.Read(c.name), bytes) << c.name;
+    EXPECT_FALSE(r.dir.Exists("JAMBIX.ERR")) << c.name;
+    EXPECT_EQ(r.t.line.sent, "") << c.name;
+  }
+}
+
+TEST(ShortDropFile, CallInfoMessageInLightRed) {
+  ReaderDoor r("CALLINFO.BBS");
+  r.dir.Write("CALLINFO.BBS", "short");
+  EXPECT_TRUE(EndsProgram([&] { r.t.door.ReadCallInfo(); }));
+  EXPECT_EQ(r.t.Attr(15, 25), platform::MakeAttr(12, 0));
+}
+
+// ------------------------------------------------------------- Failures
+
+TEST(DropFileFailures, FortyLineDoorSysIsInputPastEndAndStillWrittenBack) {
+  ReaderDoor r("DOOR.SYS");
+  std::vector<std::string> lines = DoorSysLines();
+  lines.resize(40);
+  r.dir.Write("DOOR.SYS", CrLfText(lines));
+  ASSERT_TRUE(r.Trapped([&] { r.t.door.ReadDoorSys(); }));
+  EXPECT_EQ(r.dir.Read("JAMBIX.ERR"),
+            "Jambix: ERROR #  62  in Line 0  ON 12-21-1990 AT 10:00:00\r\n"
+            "Jambix: ERROR #  62  ON 12-21-1990 AT 10:00:00\r\n");
+  std::vector<std::string> back = SplitCrLf(r.dir.Read("DOOR.SYS"));
+  ASSERT_EQ(back.size(), 52u);
+  // The lines the BBS wrote are given back, not blanked.
+  std::vector<std::string> want = lines;
+  want[16] = "03-14-90";
+  want[18] = "0";  // no time was accounted before the error
+  EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + 40), want);
+}
+
+TEST(DropFileFailures, MissingDropFileIs53) {
+  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "PCBOARD.SYS"}) {
+    ReaderDoor r(name);
+    std::string n = name;
+    EXPECT_EQ(RunTimeErrorOf([&] {
+                if (n == "PCBOARD.SYS") r.t.door.ReadPcboardSys();
+                else if (n == "DOOR.SYS") r.t.door.ReadDoorSys();
+                else r.t.door.ReadCallInfo();
+              }),
+              platform::err::kFileNotFound)
+        << name;
+  }
+}
+
+TEST(DropFileFailures, CallInfoOfTwentyNineLines) {
+  ReaderDoor r("CALLINFO.BBS");
+  std::vector<std::string> lines = CallInfoLines("0");
+  lines.resize(29);
+  r.dir.Write("CALLINFO.BBS", CrLfText(lines));
+  EXPECT_EQ(RunTimeErrorOf([&] { r.t.door.ReadCallInfo(); }), platform::err::kInputPastEnd);
+  EXPECT_EQ(r.s().ComPortText, "COM1") << "lines before the end were converted as read";
+}
+
+// ------------------------------------------------------------- DOS names
+
+int EntriesIn(const std::string& dir) {
+  int n = 0;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+  closedir(d);
+  return n;
+}
+
+TEST(DosNames, LowerCaseFilesReadAndRewrittenInPlace) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"door.sys", CrLfText(DoorSysLines())}, {"callinfo.bbs", CrLfText(CallInfoLines("2"))}};
+  for (const auto& c : cases) {
+    ReaderDoor r(c.name);
+    mkdir((r.dir / "node1").c_str(), 0755);
+    r.dir.Write(std::string("node1/") + c.name, c.bytes);
+    chmod((r.dir / "node1/" + c.name).c_str(), 0640);
+    r.s().DropFilePath = door::UpperCase(r.dir / "node1/" + c.name);
+    if (std::string(c.name) == "door.sys") r.t.door.ReadDoorSys();
+    else r.t.door.ReadCallInfo();
+    r.s().MinutesLeft = 1;
+    ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("N"); }));
+    EXPECT_EQ(EntriesIn(r.dir / "node1"), 1) << "no second file beside " << c.name;
+    EXPECT_NE(r.dir.Read(std::string("node1/") + c.name), c.bytes) << "rewritten in place";
+    struct stat st {};
+    stat((r.dir / "node1/" + c.name).c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the BBS's file keeps its mode";
+  }
+}
+
+TEST(DosNames, PcboardFilesInLowerCase) {
+  PcbSetup p;
+  std::filesystem::rename(p.r.dir / "PCBOARD.SYS", p.r.dir / "pcboard.sys");
+  std::filesystem::rename(p.r.dir / "PCBOARD.DAT", p.r.dir / "pcboard.dat");
+  p.r.t.door.ReadPcboardSys();
+  EXPECT_EQ(p.r.s().CallerCity, "SECOND CITY");
+  p.r.s().MinutesLeft = 7;
+  ASSERT_TRUE(EndsProgram([&] { p.r.t.door.DoorExit("N"); }));
+  EXPECT_EQ(EntriesIn(p.r.dir.path()), 3);
+  EXPECT_EQ(p.r.dir.Read("pcboard.sys")[109], 7);
+}
+
+}  // namespace
