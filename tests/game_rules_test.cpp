@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,69 @@ struct RulesTest : ::testing::Test {
     g.state.Odds = 3;
   }
 };
+
+// ---- start-up ----------------------------------------------------------------
+
+// The example's drop file with some lines replaced, and a configuration
+// naming it, in a working directory.
+struct StartUpTest : ::testing::Test {
+  TempDir dir{true};
+  std::unique_ptr<TestDoor> t;
+  std::unique_ptr<game::Game> g;
+
+  void Prepare(const std::map<int, std::string>& lines) {
+    std::ifstream in(std::string(TRAKKA_SOURCE_DIR) + "/examples/local/DOOR.SYS", std::ios::binary);
+    const std::string example{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> drop;
+    for (size_t at = 0, end; (end = example.find("\r\n", at)) != std::string::npos; at = end + 2)
+      drop.push_back(example.substr(at, end - at));
+    ASSERT_EQ(drop.size(), 52u) << "the example drop file";
+    for (const auto& [n, text] : lines) drop[static_cast<size_t>(n - 1)] = text;
+    std::string bytes;
+    for (const std::string& l : drop) bytes += l + "\r\n";
+    dir.Write("DOOR.SYS", bytes);
+    dir.Write("trakka.cfg", dir / "DOOR.SYS" + "\r\nSample BBS\r\nJohn\r\nSysop\r\n");
+    t = std::make_unique<TestDoor>(dir / "trakka.cfg");
+    g = std::make_unique<game::Game>(t->door);
+  }
+};
+
+TEST_F(StartUpTest, LocalCallerGetsPurseStakeAndOdds) {
+  Prepare({});
+  t->random.values = {Horse(4)};
+  EXPECT_EQ(g->StartUp(), Screen::Welcome);
+  EXPECT_EQ(t->s().ProgramTitle, "Trakka");
+  EXPECT_EQ(t->s().ProgramVersion, " Ver 1.5");
+  EXPECT_EQ(t->s().ProgramName, "Trakka");
+  EXPECT_EQ(t->s().LocalMode, 1);
+  EXPECT_EQ(g->state.Balance, 100);
+  EXPECT_EQ(g->state.Bet, 2);
+  EXPECT_EQ(g->state.Odds, 4) << "a race before any bet does not run at 0 to one";
+  EXPECT_EQ(t->line.sent, "");
+}
+
+TEST_F(StartUpTest, RemoteCallerAnsweringTheProbeGoesOn) {
+  Prepare({{1, "COM1:"}, {2, "2400"}, {20, "NG"}});
+  t->line.onSend = [&](std::string_view b) {
+    if (b.find("\x1b[6n") != std::string_view::npos) t->line.Feed("\x1b[1;1R");
+  };
+  EXPECT_EQ(g->StartUp(), Screen::Welcome);
+  EXPECT_EQ(t->s().AnsiMode, -1);
+}
+
+TEST_F(StartUpTest, CallerWithoutAnsiIsSentHome) {
+  Prepare({{1, "COM1:"}, {2, "2400"}, {20, "NG"}});
+  EXPECT_TRUE(EndsProgram([&] { g->StartUp(); }));
+  const std::string text = "Must have ansi.sys loaded!";
+  std::string centred = std::string((79 - text.size()) / 2, ' ') + text;
+  centred += std::string(79 - centred.size(), ' ');
+  EXPECT_NE(t->line.sent.find(centred + std::string(1, '\0')), std::string::npos)
+      << "bare centred text to a plain terminal";
+  EXPECT_NE(t->line.sent.find("Thank you for using "), std::string::npos) << "the goodbye";
+  EXPECT_EQ(t->line.sent.find("Welcome"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("Trakka.BUL")) << "the balance is not recorded";
+  EXPECT_EQ(t->Text(12, 27, 26), text) << "centred on row 12 locally";
+}
 
 // ---- the draw ------------------------------------------------------------
 

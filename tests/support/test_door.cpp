@@ -16,6 +16,9 @@ void TestDoor::Start(bool ansi, bool local) {
   door.state.ComPort = 1;
   door.state.CurRow = 1;
   door.state.CurCol = 1;
+  // An hour on the clock, so the time limit does not end the visit.
+  door.state.MinutesAtEntry = 60;
+  door.state.StartMinutes = static_cast<int16_t>(clock.Now().MinutesSinceMidnight());
   if (!local) line.Open(1, 8, 0, 0, 2);
   console.screen().SetWindow(1, 23);
 }
