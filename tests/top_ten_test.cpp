@@ -60,12 +60,12 @@ struct TopTen : ::testing::Test {
   TempDir dir{true};
   TestDoor t;
   TopTen() {
-    t.Start();
+    t.clock.SetDate(1990, 12, 21);
+    t.clock.Set(16, 8, 0);
+    t.Start();  // the caller's time counts from here
     t.s().ProgramName = "Trakka";
     t.s().ProgramTitle = "Trakka";
     t.s().CallerName = "SAMPLE CALLER";
-    t.clock.SetDate(1990, 12, 21);
-    t.clock.Set(16, 8, 0);
   }
   std::vector<std::string> StoreLines() const { return SplitCrLf(dir.Read("Trakka.BUL")); }
   // Store lines 2-11.
