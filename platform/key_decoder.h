@@ -82,7 +82,6 @@ class KeyDecoder {
   size_t start_ = 0;
   size_t quietEnd_ = 0;  // bytes before this were followed by a quiet time
   double lastFeed_ = 0;
-  bool skipping_ = false;  // inside the rest of an over-long sequence
   bool afterCr_ = false;   // CR LF is one Enter
 };
 

@@ -1,0 +1,56 @@
+#include "platform/linux_platform.h"
+
+#include "platform/linux_clock.h"
+#include "platform/linux_keyboard.h"
+#include "platform/linux_serial.h"
+#include "platform/linux_shell.h"
+#include "platform/linux_waiter.h"
+#include "platform/local_terminal.h"
+#include "platform/random_std.h"
+#include "platform/terminal_display.h"
+
+namespace platform {
+
+LinuxPlatform::LinuxPlatform(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine_ += ' ';
+    commandLine_ += argv[i];
+  }
+  terminal_ = LocalTerminal::Open();
+  std::unique_ptr<Display> display;
+  if (terminal_) display = std::make_unique<TerminalDisplay>(*terminal_);
+  console_ = std::make_unique<Console>(std::move(display));
+  line_ = std::make_unique<LinuxSerialLine>();
+  keyboard_ = terminal_ ? std::make_unique<LinuxKeyboard>(terminal_->Fd(), LinuxKeyboard::TerminalKeyTable())
+                        : std::make_unique<LinuxKeyboard>(-1, KeyTable{});
+  clock_ = std::make_unique<LinuxClock>();
+  waiter_ = std::make_unique<LinuxWaiter>(*line_, *keyboard_);
+  shell_ = std::make_unique<LinuxShell>(terminal_.get());
+  random_ = std::make_unique<StdRandom>();
+}
+
+LinuxPlatform::~LinuxPlatform() {
+  // Teardown must finish whatever failed last: nothing here may throw out.
+  try {
+    console_->Present();
+  } catch (...) {
+  }
+  try {
+    line_->Release();
+  } catch (...) {
+  }
+  shell_.reset();
+  keyboard_.reset();
+  line_.reset();
+  console_.reset();  // the display before the terminal it paints on
+  terminal_.reset();
+}
+
+SerialLine& LinuxPlatform::line() { return *line_; }
+Keyboard& LinuxPlatform::keyboard() { return *keyboard_; }
+Clock& LinuxPlatform::clock() { return *clock_; }
+Waiter& LinuxPlatform::waiter() { return *waiter_; }
+Shell& LinuxPlatform::shell() { return *shell_; }
+Random& LinuxPlatform::random() { return *random_; }
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// Every service the door runs on, on Linux, made once by main():
+//
+//   platform::LinuxPlatform os(argc, argv);
+//   door::Door door({os.line(), os.console(), os.keyboard(), os.clock(),
+//                    os.waiter(), os.shell(), os.random(), os.commandLine()});
+//
+// Without a terminal to own (no controlling tty, or it is the caller's line)
+// the console is headless, the keyboard has no keys and the shell runs
+// nothing. Teardown, whatever ended the program: the console's last frame
+// is painted, the serial line is released (its settings given back as
+// found), and only then is the sysop's terminal given back; the signal
+// handlers stay until the very end, so a SIGTERM during teardown cannot cut
+// a restore short.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "platform/serial_line.h"
+#include "platform/shell.h"
+#include "platform/waiter.h"
+
+namespace platform {
+
+class LocalTerminal;
+class LinuxSerialLine;
+class LinuxKeyboard;
+class LinuxClock;
+class LinuxWaiter;
+class LinuxShell;
+class StdRandom;
+
+class LinuxPlatform {
+ public:
+  LinuxPlatform(int argc, char** argv);
+  ~LinuxPlatform();
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+  SerialLine& line();
+  Console& console() { return *console_; }
+  Keyboard& keyboard();
+  Clock& clock();
+  Waiter& waiter();
+  Shell& shell();
+  Random& random();
+  // The whole argument text: argv[1] ... joined by single blanks.
+  const std::string& commandLine() const { return commandLine_; }
+  bool Headless() const { return terminal_ == nullptr; }
+
+ private:
+  // Destroyed in reverse: the waiter last, the terminal just before it.
+  std::unique_ptr<LinuxWaiter> waiter_;
+  std::unique_ptr<LocalTerminal> terminal_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<LinuxSerialLine> line_;
+  std::unique_ptr<LinuxKeyboard> keyboard_;
+  std::unique_ptr<LinuxClock> clock_;
+  std::unique_ptr<LinuxShell> shell_;
+  std::unique_ptr<StdRandom> random_;
+  std::string commandLine_;
+};
+
+}  // namespace platform
