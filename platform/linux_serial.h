@@ -20,6 +20,10 @@
 // makes no progress for the stall limit (a peer that stopped reading, CTS
 // held low) is taken as the caller gone too.
 //
+// Writes never raise SIGPIPE on a tty; a socket is written with MSG_NOSIGNAL;
+// a pipe relies on SIGPIPE being ignored process-wide (EPIPE is a lost
+// carrier).
+//
 // Bytes already pulled into the receive buffer do not make PollFd readable:
 // a waiter asks DataWaiting before it blocks.
 #pragma once

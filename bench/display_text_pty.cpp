@@ -1,0 +1,144 @@
+// What one DisplayText piece costs on the Linux serial line: a door on a
+// real pty (COM1 -> the slave), a thread draining the master as a caller's
+// terminal would, and the system calls and CPU time per piece.
+//
+//   bench_display_text_pty [pieces]
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "door/door.h"
+#include "platform/console.h"
+#include "platform/linux_serial.h"
+
+namespace {
+
+// Stand-ins for the services a run of DisplayText does not reach.
+class NoKeys : public platform::Keyboard {
+ public:
+  std::string ReadKey() override { return {}; }
+};
+class FixedClock : public platform::Clock {
+ public:
+  platform::ClockReading Now() override { return {2024, 5, 1, 12, 0, 0, 0}; }
+  void Sleep(double) override {}
+};
+class NoWait : public platform::Waiter {
+ public:
+  void WaitForInput(double) override {}
+  bool StopRequested() override { return false; }
+};
+class NoShell : public platform::Shell {
+ public:
+  void RunInteractive() override {}
+};
+class Counting : public platform::Random {
+ public:
+  void Seed(double) override {}
+  double Next() override { return 0.5; }
+};
+
+// Counts what the door hands the line, to check that the caller got it all.
+class CountedLine : public platform::LinuxSerialLine {
+ public:
+  void Send(std::string_view bytes) override {
+    handed += static_cast<long long>(bytes.size());
+    LinuxSerialLine::Send(bytes);
+  }
+  long long handed = 0;
+};
+
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run {
+  const char* name;
+  int16_t blink, newLine;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pieces = argc > 1 ? std::atoi(argv[1]) : 5000;
+  int master = -1, slave = -1;
+  char name[128];
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    std::perror("openpty");
+    return 1;
+  }
+  close(slave);  // the door's line is the only holder of the caller's side
+  setenv("JAMBIX_COM1", name, 1);
+
+  CountedLine line;
+  platform::Console console;  // headless: the model is kept, nothing painted
+  NoKeys keyboard;
+  FixedClock clock;
+  NoWait waiter;
+  NoShell shell;
+  Counting random;
+  door::Door d(door::PlatformServices{line, console, keyboard, clock, waiter, shell, random, ""});
+  door::BuildFixedStrings(d.state);
+  d.state.LocalMode = 0;
+  d.state.LocalDisplay = -1;
+  d.state.AnsiMode = -1;
+  d.state.ComPort = 1;
+  d.state.CurRow = 1;
+  d.state.CurCol = 1;
+  console.screen().SetWindow(1, 23);
+  line.Open(1, 8, 0, 0, 2);
+
+  // Started once the door holds the slave: before that the master reads EIO.
+  std::atomic<long long> drained{0};
+  std::thread caller([&] {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;  // EIO once the door lets the line go
+      drained += n;
+    }
+  });
+
+
+  static const char* const kTexts[] = {"Thunder", "Silver", "Trigger", "Flash", "Quickie",
+                                       "Your balance is $100.00", "Place your bet (2, 5, 10, 20)"};
+  const Run runs[] = {{"piece + NUL", 0, 0}, {"piece + CR LF", 0, 1}, {"blinking piece", 1, 0}};
+  std::printf("%d pieces per run, pty %s\n", pieces, name);
+  std::printf("%-16s %10s %10s %10s %12s %12s\n", "run", "sys/piece", "writes", "polls",
+              "door us/pc", "proc us/pc");
+  for (const Run& run : runs) {
+    line.ResetCounters();
+    double thread0 = CpuSeconds(RUSAGE_THREAD), proc0 = CpuSeconds(RUSAGE_SELF);
+    for (int i = 0; i < pieces; ++i) {
+      d.DisplayText(kTexts[i % 7], static_cast<int16_t>(i % 16), static_cast<int16_t>(i % 8),
+                    run.blink, 0, static_cast<int16_t>(1 + i % 23), static_cast<int16_t>(1 + i % 40),
+                    run.newLine, 0, 0);
+    }
+    double thread1 = CpuSeconds(RUSAGE_THREAD), proc1 = CpuSeconds(RUSAGE_SELF);
+    const platform::SerialCounters& c = line.Counters();
+    std::printf("%-16s %10.3f %10llu %10llu %12.2f %12.2f\n", run.name,
+                static_cast<double>(c.Total()) / pieces, static_cast<unsigned long long>(c.writes),
+                static_cast<unsigned long long>(c.polls), (thread1 - thread0) * 1e6 / pieces,
+                (proc1 - proc0) * 1e6 / pieces);
+    if (line.TakeCarrierLossEvent()) {
+      std::printf("carrier lost during the run\n");
+      break;
+    }
+  }
+  line.Release();
+  caller.join();
+  close(master);
+  std::printf("door sent %lld bytes, caller received %lld\n", line.handed, drained.load());
+  return line.handed == drained.load() ? 0 : 1;
+}
