@@ -217,6 +217,27 @@ TEST(LocalModeInput, NeverTouchesTheLine) {
   EXPECT_EQ(t.Attr(1, 1), platform::MakeAttr(11, 0));
 }
 
+// A chat started by F10 while GetInput waits runs GetInput itself.
+TEST(ChatInsideGetInput, OuterLineAndPauseSurvive) {
+  TestDoor t;
+  t.Start();
+  t.door.EnableKeyEvent(door::SysopKey::F10, true);
+  t.s().PauseInput = 1;  // as PressEnter leaves it
+  Script(t, {{1, false, "a"},
+             {2, true, "\0\x44"s},  // F10
+             {3, true, "h"}, {3.5, true, "\r"}, {4, true, "\x1b"},
+             {5, false, "b"}, {6, false, "\r"}});
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().InputText, "ab") << "the line typed before the chat goes on";
+  EXPECT_EQ(t.s().PauseInput, 0);
+  const std::string& sent = t.line.sent;
+  size_t h = sent.find(std::string("\x1b[1;36;40mh") + '\0');
+  ASSERT_NE(h, std::string::npos);
+  EXPECT_EQ(sent.substr(h + 12, 2), "\r\n") << "the chat's line ends with a line break";
+  EXPECT_NE(sent.find("Sysop CHAT ended at "), std::string::npos);
+  EXPECT_EQ(sent.substr(sent.size() - 1), std::string(1, '\0')) << "ours ends without one";
+}
+
 // --- idle timeout ----------------------------------------------------------
 
 struct TimeoutCheck {
@@ -361,18 +382,25 @@ TEST(ReopenWindowsLocal, NoLineNoReopen) {
   EXPECT_EQ(t.clock.sleptSeconds, 0);
 }
 
-TEST(ReopenDuringGetInput, EveryPassInsideTheWindowWithCarrier) {
-  TestDoor t;
-  t.Start();
-  Script(t, {{70, false, "x\r"}});
-  t.door.GetInput(0);
-  EXPECT_EQ(t.s().InputText, "x") << "input goes on after the reopens";
-  // Passes at 60, 61, ... 65 s, each reopen taking one second: as a loop that
-  // never waits would do.
-  EXPECT_EQ(t.line.closes, 6);
-  EXPECT_EQ(t.line.opens, 7);
-  EXPECT_TRUE(t.door.CarrierEventArmed());
-  EXPECT_LE(t.waiter.waits, 10);
+TEST(ReopenDuringGetInput, EveryPassInsideEachWindowWithCarrier) {
+  struct Case {
+    double keyAt;
+    int reopens;
+  };
+  // Passes at 60, 61, ... 65 s of each window, each reopen taking one second:
+  // as a loop that never waits would do.
+  for (Case c : {Case{70, 6}, Case{250, 24}}) {
+    SCOPED_TRACE(c.keyAt);
+    TestDoor t;
+    t.Start();
+    Script(t, {{c.keyAt, false, "x\r"}});
+    t.door.GetInput(0);
+    EXPECT_EQ(t.s().InputText, "x") << "input goes on after the reopens";
+    EXPECT_EQ(t.line.closes, c.reopens);
+    EXPECT_EQ(t.line.opens, c.reopens + 1);
+    EXPECT_TRUE(t.door.CarrierEventArmed());
+    EXPECT_LE(t.waiter.waits, 15) << "one wait between two windows, none inside";
+  }
 }
 
 // --- carrier loss ----------------------------------------------------------
