@@ -1,0 +1,290 @@
+// DoorInit from real files (configuration and drop file in a temporary
+// directory), the configuration error, the start-up's run-time errors, the
+// ANSI probe, and a hang-up signal ending the visit through the lost-carrier
+// path.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/program_end.h"
+#include "platform/console.h"
+#include "platform/run_time_error.h"
+#include "tests/support/drop_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_door.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string E = "\x1b";
+
+enum class Kind { kDoorSys, kDoorSysLocal, kPcboardLocal, kCallInfo };
+
+// Writes the drop file of a kind under the name given, and what it needs beside it.
+void WriteDropFile(const TempDir& dir, Kind kind, const std::string& name) {
+  switch (kind) {
+    case Kind::kDoorSys: dir.Write(name, CrLfText(DoorSysLines())); break;
+    case Kind::kDoorSysLocal: dir.Write(name, CrLfText(DoorSysLines(true))); break;
+    case Kind::kCallInfo: dir.Write(name, CrLfText(CallInfoLines("3"))); break;
+    case Kind::kPcboardLocal: {
+      PcboardSysFields f;
+      f.connectSpeed = "Local";
+      f.comPort = "2";  // a local caller's port is never opened, whatever it says
+      f.userRecord = 1;
+      dir.Write(name, PcboardSysRecord(f));
+      dir.Write("PCBOARD.DAT", PcboardDatText(dir / "USERS"));
+      dir.Write("USERS", UserFileBytes({UserRecordFields{}}));
+      break;
+    }
+  }
+}
+
+std::string Config(const std::string& dropLine) {
+  return CrLfText({dropLine, "  The Hub  ", " John ", "Sysop  "});
+}
+
+struct InitCase {
+  const char* label;
+  Kind kind;
+  std::string fileName;       // on disk
+  std::string configuredAs;   // line 1 of the configuration, after the directory
+  int pcb, doorSys, callInfo;
+  int16_t localMode;
+  int port;  // 0: the line stays closed
+};
+
+class DoorInitFromFiles : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(DoorInitFromFiles, ReaderModeLineAndFirstScreen) {
+  const InitCase& c = GetParam();
+  TempDir dir;
+  WriteDropFile(dir, c.kind, c.fileName);
+  dir.Write("trakka.cfg", Config("  " + dir.path() + "/" + c.configuredAs + " "));
+  TestDoor t("  " + (dir / "trakka.cfg") + "  ");
+  t.s().ProgramTitle = "Trakka";
+  t.s().TimeAdjust = 25;
+  t.clock.Set(10, 7, 30, 50);
+
+  t.door.DoorInit();
+
+  const door::DoorState& s = t.s();
+  std::string upper = dir.path() + "/" + c.configuredAs;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  EXPECT_EQ(s.DropFilePath, upper);
+  EXPECT_EQ(s.BbsName, "The Hub");
+  EXPECT_EQ(s.SysopFirstName, "John");
+  EXPECT_EQ(s.SysopLastName, "Sysop");
+  EXPECT_EQ(s.SysopName, "John Sysop");
+  EXPECT_EQ(s.DropPcboard, c.pcb);
+  EXPECT_EQ(s.DropDoorSys, c.doorSys);
+  EXPECT_EQ(s.DropCallInfo, c.callInfo);
+  EXPECT_EQ(s.LocalMode, c.localMode);
+  EXPECT_EQ(s.TimeAdjust, 0);
+  EXPECT_EQ(s.StartMinutes, 10 * 60 + 7);
+  EXPECT_FLOAT_EQ(s.IdleSince, 10 * 3600 + 7 * 60 + 30.5f);
+  EXPECT_EQ(s.ClearSeq, E + "[1;37;40m" + E + "[2J");
+  EXPECT_EQ(s.KeyRight, std::string("\0\x4d", 2));
+
+  if (c.port != 0) {
+    EXPECT_EQ(t.line.opens, 1);
+    EXPECT_EQ(t.line.lastPort, c.port);
+    EXPECT_EQ(t.line.lastHandshake, 2);
+    EXPECT_TRUE(t.door.CarrierEventArmed());
+    EXPECT_EQ(t.line.sent, s.ClearSeq) << "the first screen is cleared; nothing else goes out";
+  } else {
+    EXPECT_EQ(t.line.opens, 0);
+    EXPECT_FALSE(t.door.CarrierEventArmed());
+    EXPECT_EQ(t.line.sent, "");
+  }
+  EXPECT_DOUBLE_EQ(t.door.SecondsToTimerTick(t.door.Now()), 30.0);
+  // ClearScreen drew the status lines: the caller's name stands on row 24.
+  EXPECT_NE(t.Row(24).find(s.CallerName), std::string::npos) << t.Row(24);
+  EXPECT_EQ(t.s().CurRow, 1);
+  EXPECT_EQ(t.s().CurCol, 1);
+
+  // The sysop keys were enabled: F3 reaches its handler.
+  const int16_t printer = s.PrinterOn;
+  t.keyboard.PushScan(61);
+  t.door.ServeEvents();
+  EXPECT_NE(t.s().PrinterOn, printer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DoorInitFromFiles,
+    ::testing::Values(
+        // Lower case, glued to another name: only the ending counts.
+        InitCase{"DoorSysLowerCase", Kind::kDoorSys, "node2door.sys", "node2door.sys", 0, 1, 0, 0, 2},
+        InitCase{"DoorSysCom0", Kind::kDoorSysLocal, "DOOR.SYS", "Door.Sys", 0, 1, 0, 1, 0},
+        InitCase{"PcboardLocal", Kind::kPcboardLocal, "PCBOARD.SYS", "pcboard.sys", 1, 0, 0, 1, 0},
+        InitCase{"CallInfo", Kind::kCallInfo, "CALLINFO.BBS", "CALLINFO.BBS", 0, 0, 1, 0, 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- the configuration error ----------------------------------------------
+
+class BellCounter : public platform::Display {
+ public:
+  explicit BellCounter(int& bells) : bells_(bells) {}
+  void Paint(const platform::Screen&) override {}
+  void Bell() override { ++bells_; }
+
+ private:
+  int& bells_;
+};
+
+TEST(ConfigurationError, LocalLinesOnlyThenEndAfterTwoSeconds) {
+  TempDir dir;
+  dir.Write("CALLINFO.BB", CrLfText(CallInfoLines()));
+  dir.Write("trakka.cfg", Config(dir / "CALLINFO.BB"));
+  const auto before = dir.Read("CALLINFO.BB");
+
+  int bells = 0;
+  FakeClock clock;
+  FakeLine line;
+  FakeKeyboard keyboard{clock};
+  FakeWaiter waiter{clock, line, keyboard};
+  FakeShell shell;
+  FakeRandom random;
+  platform::Console console{std::make_unique<BellCounter>(bells)};
+  door::Door d{door::PlatformServices{line, console, keyboard, clock, waiter, shell, random,
+                                      dir / "trakka.cfg"}};
+
+  EXPECT_TRUE(EndsProgram([&] { d.DoorInit(); }));
+
+  EXPECT_EQ(bells, 1);
+  auto row = [&](int r) {
+    std::string text;
+    for (int col = 1; col <= 80; ++col) text += static_cast<char>(console.screen().Read(r, col).ch);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(row(2), "Configuration error!");
+  EXPECT_EQ(row(3), "Must specify path to PCBOARD.SYS, DOOR.SYS or CALLINFO.BBS");
+  EXPECT_EQ(line.opens, 0);
+  EXPECT_EQ(line.sent, "");
+  EXPECT_GE(clock.Elapsed(), 2.0);
+  EXPECT_LT(clock.Elapsed(), 3.0);
+  EXPECT_EQ(dir.Read("CALLINFO.BB"), before);
+  EXPECT_FALSE(dir.Exists("JAMBIX.ERR"));
+}
+
+// --- run-time errors for the trap -----------------------------------------
+
+struct ErrorCase {
+  const char* label;
+  std::string commandLine;  // "@" stands for the temporary directory
+  std::string configText;   // written as trakka.cfg when not empty
+  int number;
+};
+
+class StartupErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(StartupErrors, ThrownForTheTrap) {
+  const ErrorCase& c = GetParam();
+  TempDir dir;
+  if (!c.configText.empty()) dir.Write("trakka.cfg", c.configText);
+  std::string commandLine = c.commandLine;
+  if (size_t at = commandLine.find('@'); at != std::string::npos) commandLine.replace(at, 1, dir.path());
+  TestDoor t(commandLine);
+  try {
+    t.door.DoorInit();
+    ADD_FAILURE() << "DoorInit returned";
+  } catch (const platform::RunTimeError& e) {
+    EXPECT_EQ(e.number, c.number);
+  }
+  EXPECT_EQ(t.line.opens, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupErrors,
+    ::testing::Values(ErrorCase{"NoArgument", "", "", 64}, ErrorCase{"OnlyBlanks", "   ", "", 64},
+                      ErrorCase{"MissingFile", "@/none.cfg", "", 53},
+                      ErrorCase{"ThreeLines", "@/trakka.cfg", "DOOR.SYS\r\nHub\r\nJohn\r\n", 62}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- DetectAnsi -----------------------------------------------------------
+
+struct ProbeCase {
+  const char* label;
+  std::string reply;  // what the terminal answers to ESC[6n; empty: silence
+  int16_t ansiBefore;
+  int16_t ansiAfter;
+  size_t leftWaiting;
+};
+
+class DetectAnsiProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(DetectAnsiProbe, QueryWaitAndReply) {
+  const ProbeCase& c = GetParam();
+  TestDoor t;
+  t.Start(c.ansiBefore == -1);
+  t.line.Feed("[stale bytes[");  // typed before the probe: discarded first
+  t.line.onSend = [&](std::string_view bytes) {
+    if (bytes == E + "[6n" && !c.reply.empty()) t.line.Feed(c.reply);
+  };
+
+  t.door.DetectAnsi();
+
+  EXPECT_EQ(t.line.sent, E + "[6n");
+  EXPECT_EQ(t.s().AnsiMode, c.ansiAfter);
+  EXPECT_GE(t.clock.Elapsed(), 2.0);
+  EXPECT_LT(t.clock.Elapsed(), 3.0);
+  EXPECT_EQ(t.line.rx.size(), c.leftWaiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DetectAnsiProbe,
+    ::testing::Values(ProbeCase{"CursorReport", E + "[12;40R", 0, -1, 0},
+                      ProbeCase{"BracketLaterInReply", "xy[1;1R", 0, -1, 0},
+                      ProbeCase{"ReplyWithoutBracket", "12;40R", 0, 0, 0},
+                      ProbeCase{"Silent", "", 0, 0, 0},
+                      ProbeCase{"SilentKeepsDropFileAnsi", "", -1, -1, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DetectAnsiLocal, SendsNothingAndWaitsNoTime) {
+  TestDoor t;
+  t.Start(false, /*local=*/true);
+  t.line.Open(1, 8, 0, 0, 2);  // even an open line stays untouched
+  t.line.Feed("[");
+  t.door.DetectAnsi();
+  EXPECT_EQ(t.line.sent, "");
+  EXPECT_EQ(t.clock.Elapsed(), 0.0);
+  EXPECT_EQ(t.s().AnsiMode, 0);
+  EXPECT_EQ(t.line.rx.size(), 1u);
+}
+
+// --- a hang-up signal -----------------------------------------------------
+
+TEST(HangUpSignal, EndsAsALostCarrierWritingTheDropFileOnce) {
+  TempDir dir(true);
+  dir.Write("DOOR.SYS", CrLfText(DoorSysLines()));
+  dir.Write("trakka.cfg", Config(dir / "DOOR.SYS"));
+  TestDoor t(dir / "trakka.cfg");
+  t.s().ProgramTitle = "Trakka";
+  t.door.DoorInit();  // 10:00, 60 minutes at entry, remote on COM2
+  t.ClearSent();
+  t.clock.At(190, [&] { t.waiter.stop = true; });
+
+  EXPECT_TRUE(EndsProgram([&] { t.door.GetInput(0); }));
+
+  EXPECT_EQ(t.line.sent.find("Thank you"), std::string::npos) << "no goodbye for a caller who is gone";
+  const std::string written = dir.Read("DOOR.SYS");
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(written.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[18], "57") << "60 minutes less the three spent";
+
+  // The signal stays set; nothing ends the visit a second time.
+  std::remove((dir / "DOOR.SYS").c_str());
+  EXPECT_FALSE(EndsProgram([&] { t.door.ServeEvents(); }));
+  EXPECT_FALSE(dir.Exists("DOOR.SYS"));
+}
+
+}  // namespace
