@@ -92,7 +92,7 @@ bool IsTableString(std::string_view s) {
   if (s.empty() || s.size() >= KeyDecoder::kMaxSequence) return false;
   unsigned char b = static_cast<unsigned char>(s[0]);
   if (s.size() == 1) return b < 0x20 || b == 0x7F;
-  if (b != kEsc) return false;
+  if (b != kEsc || static_cast<unsigned char>(s[1]) == kEsc) return false;
   Unit u = Segment(s, true);
   return u.length == s.size();
 }
@@ -231,9 +231,7 @@ std::string KeyDecoder::Next(double now) {
     std::string_view view = cut ? rest.substr(0, quietEnd_ - start_) : rest;
     Unit u = Segment(view, cut || QuietSince(lastFeed_, now));
     if (u.open) {
-      // An open unit is the whole rest. An endless one keeps its head only,
-      // longer than any table string, so it still ends as one swallowed unit.
-      if (u.length >= kMaxSequence) pending_.resize(start_ + kMaxSequence - 1);
+      if (u.length >= kMaxSequence) Shorten(rest);
       return {};
     }
     std::string_view unit = view.substr(0, u.length);
@@ -263,6 +261,22 @@ std::string KeyDecoder::Next(double now) {
     if (!key.empty()) return key;
   }
   return {};
+}
+
+// An open unit is the whole rest, and one this long is swallowed whatever
+// follows. It is shortened without changing where it will end: Esc Esc stands
+// for any longer run of Alt prefixes, and parameter bytes are dropped from
+// the middle while the unit stays longer than any table string.
+void KeyDecoder::Shorten(std::string_view rest) {
+  size_t escs = 0;
+  while (escs < rest.size() && static_cast<unsigned char>(rest[escs]) == kEsc) ++escs;
+  if (escs > 2) {
+    pending_.erase(start_ + 2, escs - 2);
+    escs = 2;
+  }
+  size_t length = pending_.size() - start_;
+  // What is left past the Escs is '[' or 'O' and parameter bytes.
+  if (length >= kMaxSequence) pending_.erase(start_ + escs + 1, length - (kMaxSequence - 1));
 }
 
 double KeyDecoder::WaitHint(double now) const {

@@ -77,6 +77,8 @@ class KeyDecoder {
   double WaitHint(double now) const;
 
  private:
+  void Shorten(std::string_view rest);
+
   std::map<std::string, std::string, std::less<>> table_;
   std::string pending_;  // undecoded bytes from start_
   size_t start_ = 0;

@@ -213,6 +213,18 @@ TEST(KeyDecoderBounds, EndlessSequenceAndFullBuffer) {
   for (const std::string& k : Drain(d, t + 1)) got.push_back(k);
   EXPECT_EQ(got, Keys{"z"}) << "no digit, no 'A' of the long sequence leaks";
 
+  // A long run of Alt prefixes, then a sequence broken off by a key: read
+  // byte by byte it still ends where it does read at once, before the key.
+  std::string alts = std::string(40, '\x1b') + "[" + std::string(40, '1') + "\r";
+  KeyDecoder slow(MakeKeyTable({}));
+  Keys bytewise;
+  for (char c : alts) {
+    slow.Feed(std::string(1, c), kT);
+    for (const std::string& k : Drain(slow, kT)) bytewise.push_back(k);
+  }
+  EXPECT_EQ(bytewise, Keys{"\r"});
+  EXPECT_EQ(Decode(alts), Keys{"\r"});
+
   KeyDecoder full(MakeKeyTable({}));
   EXPECT_EQ(full.Feed(std::string(300, 'a'), kT), KeyDecoder::kCapacity);
   EXPECT_EQ(full.Room(), 0u);
