@@ -49,8 +49,10 @@ void Door::UpdateTopTen(double score) {
   const platform::ClockReading now = p_.clock.Now();
   const TopTenFiles files = FormatTopTenFiles(store, s.ProgramTitle, platform::DateText(now),
                                               platform::HourMinuteText(now));
-  platform::ReplaceFile(storeName, files.store);
+  // The plain bulletin goes first: a bulletin path that cannot be written
+  // (line 1 of the store) is a run-time error before the store is touched.
   platform::ReplaceFile(store.header, files.plain);
+  platform::ReplaceFile(storeName, files.store);
   platform::ReplaceFile(ColourBulletinName(store.header), files.colour);
 }
 

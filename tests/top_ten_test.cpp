@@ -318,18 +318,16 @@ TEST_F(TopTen, StoreShorterThanTenBytesStartsAfresh) {
   EXPECT_TRUE(dir.Exists("ABCDEFGG"));
 }
 
-TEST_F(TopTen, BulletinThatCannotBeWrittenIsAnErrorAfterTheStoreIsSafe) {
-  dir.Write("Trakka.BUL", Lines({"no/such/dir/TOP.BLT", "300,A", "200,B"}));
+TEST_F(TopTen, BulletinThatCannotBeWrittenIsAnErrorAndLeavesTheOldStore) {
+  const std::string old = Lines({"no/such/dir/TOP.BLT", "300,A", "200,B"});
+  dir.Write("Trakka.BUL", old);
   try {
     t.door.UpdateTopTen(250);
     FAIL() << "a bulletin path that cannot be written is a run-time error";
   } catch (const platform::RunTimeError& e) {
     EXPECT_EQ(e.number, platform::err::kPathNotFound);
   }
-  std::vector<std::string> lines = StoreLines();
-  ASSERT_EQ(lines.size(), 11u) << "the store is whole";
-  EXPECT_EQ(lines[0], "no/such/dir/TOP.BLT");
-  EXPECT_EQ(lines[2], " 250 ,SAMPLE CALLER") << "and holds the new score";
+  EXPECT_EQ(dir.Read("Trakka.BUL"), old) << "the old store, untouched";
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.push_back(entry.path().filename().string());
