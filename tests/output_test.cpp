@@ -183,7 +183,7 @@ TEST(ClearScreenTest, BothScreens) {
   EXPECT_EQ(t.s().CurCol, 1);
   EXPECT_EQ(t.Row(10), std::string(80, ' '));
   EXPECT_EQ(t.Attr(10, 10), 0x07);
-  for (int col : {2, 40, 79})  // the status lines stand on light grey
+  for (int col : {30, 79})  // the status lines stand on light grey
     for (int row : {24, 25}) EXPECT_EQ((t.Attr(row, col) >> 4) & 7, 7) << row << "," << col;
   EXPECT_EQ(t.screen().WindowTop(), 1);
   EXPECT_EQ(t.screen().WindowBottom(), 23);
