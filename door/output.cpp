@@ -71,10 +71,7 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
   };
 
   if (newLine != 0) {
-    if (s.LocalMode == 0) {
-      p_.line.Send(out);
-      p_.line.Send(s.CrLf);
-    }
+    if (s.LocalMode == 0) p_.line.Send(out + s.CrLf);  // one write for the piece and its line end
     if (s.LocalDisplay == -1) {
       writeLocal();
       scr.NewLine();
