@@ -1,0 +1,313 @@
+// The installed tree: `cmake --install` into a fresh prefix puts the programs,
+// the man page, the README and the examples where a sysop looks for them;
+// the installed door plays each remote example through to its end with a
+// test caller on a real pty as COM1; the committed examples are exactly what
+// scripts/make-examples writes.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/caller_screen.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::CallerScreen;
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kSource = TRAKKA_SOURCE_DIR;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every regular file under root, by relative path, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+  return files;
+}
+
+// Runs a shell command; its exit status, with stdout and stderr in output.
+int RunShell(const std::string& command, std::string& output) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  while (n-- > 0) out += s;
+  return out;
+}
+
+// Lines ended by CR LF, when every byte stands in one.
+size_t CrLfLines(const std::string& text) {
+  size_t lines = 0, at = 0, end;
+  for (; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) ++lines;
+  return at == text.size() ? lines : 0;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// One install for the whole suite: the tests only read it.
+class Installed : public ::testing::Environment {
+ public:
+  static inline TempDir* prefix = nullptr;
+  static inline std::string log;
+  static inline int status = -1;
+
+  void SetUp() override {
+    prefix = new TempDir;
+    status = RunShell(Quoted(JAMBIX_CMAKE_COMMAND) + " --install " + Quoted(JAMBIX_BUILD_DIR) + " --prefix " +
+                     Quoted(prefix->path()),
+                 log);
+  }
+  void TearDown() override { delete prefix; }
+  static fs::path Path(const std::string& rel) { return fs::path(prefix->path()) / rel; }
+};
+const auto* const kInstalled = ::testing::AddGlobalTestEnvironment(new Installed);
+
+TEST(Install, PutsEveryFileWhereItBelongs) {
+  ASSERT_EQ(Installed::status, 0) << Installed::log;
+  for (const char* program : {"bin/trakka", "bin/trakka-callterm"})
+    EXPECT_EQ(access(Installed::Path(program).c_str(), X_OK), 0) << program << " is an installed program";
+  EXPECT_EQ(ReadFile(Installed::Path("share/man/man6/trakka.6")), ReadFile(kSource + "/man/trakka.6"));
+  EXPECT_EQ(ReadFile(Installed::Path("share/doc/trakka/README.md")), ReadFile(kSource + "/README.md"));
+
+  const auto installed = Tree(Installed::Path("share/doc/trakka/examples"));
+  EXPECT_EQ(installed, Tree(kSource + "/examples")) << "the examples, every file and byte";
+  for (const char* folder : {"local", "doorsys", "pcboard", "callinfo"})
+    EXPECT_TRUE(installed.count(std::string(folder) + "/trakka.cfg")) << folder;
+}
+
+TEST(Install, ManFindsThePageInSectionSix) {
+  ASSERT_EQ(Installed::status, 0) << Installed::log;
+  std::string out;
+  if (RunShell("command -v man", out) != 0) GTEST_SKIP() << "man is not installed";
+  out.clear();
+  ASSERT_EQ(RunShell("MANPATH=" + Quoted(Installed::Path("share/man").string()) + " man -w 6 trakka", out), 0) << out;
+  EXPECT_EQ(out, Installed::Path("share/man/man6/trakka.6").string() + "\n");
+}
+
+TEST(Examples, AreWhatTheScriptMakes) {
+  TempDir out;
+  std::string log;
+  ASSERT_EQ(RunShell("sh " + Quoted(kSource + "/scripts/make-examples") + " " + Quoted(out.path()), log), 0) << log;
+  const auto made = Tree(out.path());
+  const auto committed = Tree(kSource + "/examples");
+  for (const auto& [name, bytes] : made) {
+    ASSERT_TRUE(committed.count(name)) << name << " is made but not committed";
+    EXPECT_EQ(bytes, committed.at(name)) << name;
+  }
+  for (const auto& [name, bytes] : committed) EXPECT_TRUE(made.count(name)) << name << " is not made by the script";
+  // The binary records have their layouts' sizes.
+  EXPECT_EQ(made.at("pcboard/pcboard.sys").size(), 128u);
+  EXPECT_EQ(made.at("pcboard/users").size() % 400, 0u);
+  EXPECT_GE(made.at("pcboard/users").size() / 400, 2u) << "the caller's record 2 exists";
+}
+
+// ---- a call to the installed door -----------------------------------------
+
+// The caller's side of a pty whose slave the door has as COM1. The test keeps
+// the slave open too, so the master never sees a hang-up between the door's
+// own close and reopen; the door's end is its process ending.
+class Call {
+ public:
+  Call() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slavePath_ = ptsname(master_);
+    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return;
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Call() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {master_, slave_, pidfd_})
+      if (fd >= 0) close(fd);
+  }
+  bool Ready() const { return slave_ >= 0; }
+
+  // Starts the door in dir with no controlling terminal (its local console
+  // headless) and its stderr in dir/stderr.
+  void Start(const std::string& program, const std::string& dir) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      int null = open("/dev/null", O_RDWR);
+      int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err, 2);
+      setenv("JAMBIX_COM1", slavePath_.c_str(), 1);
+      execl(program.c_str(), program.c_str(), "trakka.cfg", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  }
+
+  // Reads what the door sends (answering the terminal's queries) until the
+  // caller's screen shows text; false at the deadline or when the door ended.
+  bool WaitFor(const std::string& text, int seconds = 10) {
+    return Pump(seconds, [&] { return screen.Shows(text); });
+  }
+  void Type(const std::string& keys) { Send(keys); }
+  // Waits for the door to end; its exit status, or -1 at the deadline.
+  int WaitForEnd(int seconds = 10) {
+    Pump(seconds, [] { return false; });
+    return ended_ ? exitStatus_ : -1;
+  }
+
+  CallerScreen screen;
+
+ private:
+  void Send(const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+      ssize_t n = write(master_, bytes.data() + at, bytes.size() - at);
+      if (n > 0) at += static_cast<size_t>(n);
+      else if (errno != EAGAIN && errno != EINTR) return;
+    }
+  }
+  void Drain() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(master_, buf, sizeof buf)) > 0) {
+      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      Send(screen.TakeAnswer());  // the answer to ESC[6n
+    }
+  }
+  bool Reap() {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    ended_ = true;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+  template <class Done>
+  bool Pump(int seconds, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      Drain();
+      if (done()) return true;
+      if (ended_ || Reap()) {
+        Drain();  // what the door sent just before it ended
+        return done();
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      // Without a pidfd the end is looked for at least every 50 ms.
+      poll(fds, pidfd_ >= 0 ? 2 : 1, pidfd_ >= 0 ? static_cast<int>(left.count()) : 50);
+    }
+  }
+
+  int master_ = -1, slave_ = -1, pidfd_ = -1;
+  std::string slavePath_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int exitStatus_ = -1;
+};
+
+struct RemoteExample {
+  const char* folder;
+  const char* dropFile;   // as named in the folder
+  const char* firstName;  // shown in the instructions question (PCBOARD.SYS only)
+  const char* callerName;
+  size_t lines;  // of the drop file; 0 for a 128-byte record
+};
+
+std::ostream& operator<<(std::ostream& os, const RemoteExample& e) { return os << e.folder; }
+
+class InstalledCall : public ::testing::TestWithParam<RemoteExample> {};
+
+// Welcome box, instructions question, menu, leave, top-ten offer, goodbye:
+// the caller reaches each screen and the door ends by itself, with the drop
+// file written back where the BBS left it, no error logged and the score kept.
+TEST_P(InstalledCall, PlaysTheExampleToItsEnd) {
+  ASSERT_EQ(Installed::status, 0) << Installed::log;
+  const RemoteExample& e = GetParam();
+  TempDir node;
+  fs::copy(Installed::Path("share/doc/trakka/examples") / e.folder, node.path(), fs::copy_options::recursive);
+  const std::string dropBefore = node.Read(e.dropFile);
+
+  Call call;
+  ASSERT_TRUE(call.Ready());
+  call.Start(Installed::Path("bin/trakka").string(), node.path());
+
+  ASSERT_TRUE(call.WaitFor("to Continue")) << "no welcome screen; stderr: " << node.Read("stderr");
+  EXPECT_TRUE(call.screen.Shows("Welcome to the Trakka Game!"));
+  EXPECT_EQ(call.screen.Text(6, 25, 30), "╓" + Repeat("─", 28) + "╖");
+  EXPECT_EQ(call.screen.Text(10, 25, 30), "╙" + Repeat("─", 28) + "╜");
+  EXPECT_TRUE(call.screen.Shows("Sysop: John Sysop"));
+  call.Type("\r");
+
+  ASSERT_TRUE(call.WaitFor("Would you like instructions"));
+  EXPECT_EQ(call.screen.Row(12), "    Would you like instructions " + std::string(e.firstName) + "?");
+  call.Type("n\r");
+  ASSERT_TRUE(call.WaitFor("Please make a selection?"));
+  EXPECT_TRUE(call.screen.Shows("Main Menu"));
+  call.Type("q\r");
+  ASSERT_TRUE(call.WaitFor("Would you like to see the Top Ten List?"));
+  call.Type("n");
+
+  EXPECT_EQ(call.WaitForEnd(), 0) << "the door ends by itself after the goodbye";
+  EXPECT_TRUE(call.screen.Shows("Sample BBS")) << "the goodbye names the BBS";
+
+  EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
+  EXPECT_EQ(node.Read("stderr"), "");
+  const std::string dropAfter = node.Read(e.dropFile);
+  if (e.lines == 0) {
+    EXPECT_EQ(dropAfter.size(), 128u);
+  } else {
+    EXPECT_EQ(CrLfLines(dropAfter), e.lines) << "written back in its own layout";
+  }
+  EXPECT_NE(dropAfter, dropBefore) << "the caller's time is written back";
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(node.path())) files += entry.path().filename() == e.dropFile;
+  EXPECT_EQ(files, 1u);
+  EXPECT_NE(node.Read("Trakka.BUL").find("\r\n 100 ," + std::string(e.callerName) + "\r\n"), std::string::npos)
+      << node.Read("Trakka.BUL");
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteExamples, InstalledCall,
+                         ::testing::Values(RemoteExample{"doorsys", "DOOR.SYS", "", "JANE CALLER", 52},
+                                           RemoteExample{"pcboard", "pcboard.sys", "JILL", "JILL CALLER", 0},
+                                           RemoteExample{"callinfo", "CALLINFO.BBS", "", "JACK CALLER", 30}),
+                         [](const auto& info) { return std::string(info.param.folder); });
+
+}  // namespace
