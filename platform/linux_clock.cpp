@@ -6,11 +6,21 @@
 
 namespace platform {
 
+LinuxClock::LinuxClock(std::function<timespec()> source) : source_(std::move(source)) {}
+
 ClockReading LinuxClock::Now() {
   timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  if (source_) ts = source_();
+  else clock_gettime(CLOCK_REALTIME, &ts);
+  if (!haveOffset_) {
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    offset_ = local.tm_gmtoff;
+    haveOffset_ = true;
+  }
+  time_t shifted = ts.tv_sec + offset_;
   std::tm t{};
-  localtime_r(&ts.tv_sec, &t);
+  gmtime_r(&shifted, &t);
   ClockReading r;
   r.year = t.tm_year + 1900;
   r.month = t.tm_mon + 1;

@@ -1,0 +1,53 @@
+// The machine's clock: local time of day, kept steady across a daylight-saving change.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/linux_clock.h"
+
+namespace {
+
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* tz) {
+    const char* old = std::getenv("TZ");
+    if (old) old_ = old, hadOld_ = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (hadOld_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+TEST(LinuxClockTest, ReadsLocalTimeWithHundredths) {
+  ZoneGuard zone("EST5EDT,M3.2.0,M11.1.0");
+  // 1990-12-21 21:08:00.57 UTC is 16:08:00.57 in the east (standard time).
+  timespec t{661813680, 570000000};
+  platform::LinuxClock clock([&] { return t; });
+  platform::ClockReading r = clock.Now();
+  EXPECT_EQ(platform::DateText(r), "12-21-1990");
+  EXPECT_EQ(platform::TimeText(r), "16:08:00");
+  EXPECT_EQ(r.hundredths, 57);
+}
+
+TEST(LinuxClockTest, DaylightSavingChangeDoesNotSetTheDayBack) {
+  ZoneGuard zone("EST5EDT,M3.2.0,M11.1.0");
+  // 2026-11-01 05:30 UTC is 01:30 summer time; an hour later the zone's
+  // own clock reads 01:30 again (standard time).
+  timespec t{1793511000, 0};
+  platform::LinuxClock clock([&] { return t; });
+  EXPECT_EQ(platform::TimeText(clock.Now()), "01:30:00");
+  t.tv_sec += 3600;
+  EXPECT_EQ(platform::TimeText(clock.Now()), "02:30:00") << "the time of day goes on, not back";
+}
+
+}  // namespace
