@@ -121,7 +121,12 @@ void Door::SysopChat() {
   s.ChatActive = 1;
   // Each GetInput is one line from either side; only the sysop's Esc ends the chat.
   s.InputText.clear();
-  while (s.InputText != s.EscChar) GetInput(0);
+  while (s.InputText != s.EscChar) {
+    GetInput(0);
+    // A line break keeps the column the line ended at; each chat line, and
+    // the closing text, starts at the left instead of drifting right.
+    s.CurCol = 1;
+  }
 
   NewLines(2);
   const platform::ClockReading end = p_.clock.Now();
