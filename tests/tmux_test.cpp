@@ -1,0 +1,309 @@
+// The door in real terminals: tmux panes on a private server, read back with
+// capture-pane. The local console at 100 x 30 (the 80 x 25 screen in the
+// top-left corner) and at 60 x 20 (one line saying it is too small, the full
+// screen again after a resize), keys from the pane reaching the door, and
+// the terminal given back as found; and scripts/test-call, whose caller's
+// terminal shows the door's screen in UTF-8 glyphs and sends keys back.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell command; stdout (and stderr) in out; true on exit status 0.
+bool Shell(const std::string& command, std::string* out = nullptr) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return false;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  int status = pclose(p);
+  if (out != nullptr) *out = text;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool HaveTmux() { return Shell("command -v tmux >/dev/null"); }
+
+// A pane's screen as capture-pane gives it: one row of glyphs (UTF-8) per
+// line, rows and columns counted from 1 like the door's.
+class Capture {
+ public:
+  explicit Capture(const std::string& text) {
+    size_t at = 0, end;
+    while ((end = text.find('\n', at)) != std::string::npos) {
+      rows_.push_back(Glyphs(text.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
+  int Rows() const { return static_cast<int>(rows_.size()); }
+  // Width of a row with its trailing blanks removed.
+  int Width(int row) const {
+    const auto& r = At(row);
+    int w = static_cast<int>(r.size());
+    while (w > 0 && r[static_cast<size_t>(w - 1)] == " ") --w;
+    return w;
+  }
+  std::string Text(int row, int col, int len) const {
+    const auto& r = At(row);
+    std::string out;
+    for (int c = col; c < col + len; ++c) out += c - 1 < static_cast<int>(r.size()) ? r[static_cast<size_t>(c - 1)] : " ";
+    return out;
+  }
+  std::string Row(int row) const { return Text(row, 1, Width(row)); }
+  bool Shows(const std::string& text) const {
+    for (int r = 1; r <= Rows(); ++r)
+      if (Row(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string All() const {
+    std::string out;
+    for (int r = 1; r <= Rows(); ++r) out += Row(r) + "\n";
+    return out;
+  }
+
+ private:
+  static std::vector<std::string> Glyphs(const std::string& line) {
+    std::vector<std::string> glyphs;
+    for (unsigned char c : line) {
+      if ((c & 0xC0) != 0x80 || glyphs.empty()) glyphs.emplace_back();
+      glyphs.back() += static_cast<char>(c);
+    }
+    return glyphs;
+  }
+  const std::vector<std::string>& At(int row) const {
+    static const std::vector<std::string> kEmpty;
+    return row >= 1 && row <= Rows() ? rows_[static_cast<size_t>(row - 1)] : kEmpty;
+  }
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// A tmux server of the test's own (a private -L socket, no configuration
+// file, UTF-8 forced), killed with everything in it when the test ends.
+class Tmux {
+ public:
+  Tmux() {
+    static int count = 0;
+    socket_ = "trakka-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    unsetenv("TMUX");  // a test run from inside tmux still uses only its own server
+  }
+  ~Tmux() { Shell(Base() + " kill-server"); }
+
+  // A detached session "t" of one window running command in dir.
+  bool Start(int cols, int rows, const std::string& dir, const std::string& command) {
+    std::string out;
+    bool ok = Shell(Base() + " new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+                        " -c " + Quoted(dir) + " " + Quoted(command),
+                    &out);
+    EXPECT_TRUE(ok) << out;
+    return ok;
+  }
+  bool Command(const std::string& args) {
+    std::string out;
+    bool ok = Shell(Base() + " " + args, &out);
+    EXPECT_TRUE(ok) << args << ": " << out;
+    return ok;
+  }
+  Capture Pane(const std::string& target = "t") {
+    std::string out;
+    Shell(Base() + " capture-pane -p -t " + Quoted(target), &out);
+    return Capture(out);
+  }
+  std::string Format(const std::string& format, const std::string& target = "t") {
+    std::string out;
+    Shell(Base() + " display-message -p -t " + Quoted(target) + " " + Quoted(format), &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // Text typed into a pane, then Enter if asked.
+  void Type(const std::string& text, bool enter, const std::string& target = "t") {
+    if (!text.empty()) Command("send-keys -t " + Quoted(target) + " -l " + Quoted(text));
+    if (enter) Command("send-keys -t " + Quoted(target) + " Enter");
+  }
+  // Polls the pane until it shows text; false at the deadline.
+  bool WaitFor(const std::string& text, const std::string& target = "t", int seconds = 10) {
+    return WaitUntil([&] { return Pane(target).Shows(text); }, seconds);
+  }
+  static bool WaitUntil(const std::function<bool()>& done, int seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return true;
+  }
+
+ private:
+  std::string Base() const { return "tmux -u -f /dev/null -L " + Quoted(socket_); }
+  std::string socket_;
+};
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  while (n-- > 0) out += s;
+  return out;
+}
+
+std::string ReadFile(const fs::path& p) {
+  FILE* f = std::fopen(p.c_str(), "rb");
+  if (f == nullptr) return "(missing)";
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+// The welcome screen of the local example, where the door stands at 1,1.
+void ExpectWelcome(const Capture& c) {
+  EXPECT_EQ(c.Text(6, 25, 30), "╓" + Repeat("─", 28) + "╖") << c.All();
+  EXPECT_EQ(c.Text(8, 25, 30), "║ Welcome to the Trakka Game!║");
+  EXPECT_EQ(c.Text(10, 25, 30), "╙" + Repeat("─", 28) + "╜");
+  EXPECT_EQ(c.Text(17, 32, 17), "Sysop: John Sysop");
+}
+
+// ---- the local console --------------------------------------------------
+
+// The local example in a pane running `stty -g` before and after the door.
+struct LocalConsole : ::testing::Test {
+  TempDir node;
+  Tmux tmux;
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    fs::copy(std::string(TRAKKA_SOURCE_DIR) + "/examples/local", node.path(), fs::copy_options::recursive);
+  }
+  bool Start(int cols, int rows) {
+    return tmux.Start(cols, rows, node.path(),
+                      "stty -g >stty.before; " + Quoted(TRAKKA_BINARY) +
+                          " trakka.cfg; stty -g >stty.after; echo door-ended; exec sleep 600");
+  }
+};
+
+TEST_F(LocalConsole, LargeTerminalShowsTheScreenTopLeftAndTakesKeys) {
+  ASSERT_TRUE(Start(100, 30));
+  ASSERT_TRUE(tmux.WaitFor("to Continue")) << tmux.Pane().All();
+  Capture c = tmux.Pane();
+  ExpectWelcome(c);
+  EXPECT_EQ(c.Text(23, 28, 25), "Press <ENTER> to Continue");
+  EXPECT_EQ(c.Text(24, 1, 23), "1 (LOCAL) SAMPLE CALLER") << "status lines on rows 24-25";
+  EXPECT_EQ(c.Text(25, 60, 9), "HOME=Help");
+  for (int row = 1; row <= 30; ++row) EXPECT_LE(c.Width(row), 80) << "row " << row << " beyond column 80";
+  for (int row = 26; row <= 30; ++row) EXPECT_EQ(c.Width(row), 0) << "row " << row << " below the screen";
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "1") << "the door paints on the alternate screen";
+
+  tmux.Type("", true);  // Enter at the pause
+  ASSERT_TRUE(tmux.WaitFor("Would you like instructions")) << tmux.Pane().All();
+  EXPECT_FALSE(tmux.Pane().Shows("Welcome to the Trakka Game!")) << "the screen was cleared";
+  tmux.Type("n", true);
+  ASSERT_TRUE(tmux.WaitFor("Please make a selection?")) << tmux.Pane().All();
+  EXPECT_TRUE(tmux.Pane().Shows("Main Menu"));
+  tmux.Type("q", true);
+  ASSERT_TRUE(tmux.WaitFor("Would you like to see the Top Ten List?")) << tmux.Pane().All();
+  tmux.Type("n", false);
+  ASSERT_TRUE(tmux.WaitFor("door-ended")) << tmux.Pane().All();
+
+  // Given back as found: modes, the main screen, the cursor shown, no keypad mode.
+  EXPECT_EQ(ReadFile(node / "stty.after"), ReadFile(node / "stty.before"));
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{keypad_flag}"), "0 1 0");
+  EXPECT_FALSE(tmux.Pane().Shows("Trakka")) << "the door's screen is gone with the alternate screen";
+  EXPECT_NE(ReadFile(node / "DOOR.SYS"), ReadFile(std::string(TRAKKA_SOURCE_DIR) + "/examples/local/DOOR.SYS"))
+      << "the drop file is written back";
+}
+
+TEST_F(LocalConsole, SmallTerminalSaysSoUntilResized) {
+  ASSERT_TRUE(Start(60, 20));
+  ASSERT_TRUE(tmux.WaitFor("80 x 25")) << tmux.Pane().All();
+  Capture small = tmux.Pane();
+  int lines = 0;
+  for (int row = 1; row <= small.Rows(); ++row) lines += small.Width(row) > 0;
+  EXPECT_EQ(lines, 1) << small.All();
+  EXPECT_LE(small.Width(1), 60) << "the line fits the terminal";
+  EXPECT_FALSE(small.Shows("Welcome")) << "no part of the screen is painted";
+
+  tmux.Command("resize-window -t t -x 100 -y 30");
+  ASSERT_TRUE(tmux.WaitFor("to Continue")) << tmux.Pane().All();
+  Capture c = tmux.Pane();
+  ExpectWelcome(c);
+  EXPECT_EQ(c.Text(24, 1, 23), "1 (LOCAL) SAMPLE CALLER");
+  EXPECT_FALSE(c.Shows("80 x 25")) << "the message is gone";
+
+  tmux.Command("resize-window -t t -x 79 -y 25");
+  ASSERT_TRUE(tmux.WaitFor("80 x 25")) << "one column short is too small: " << tmux.Pane().All();
+}
+
+// ---- scripts/test-call ----------------------------------------------------
+
+// The script in pane t:0 (the caller's side) of a 100 x 30 session; inside
+// tmux it puts the door's local screen in window t:trakka-local.
+struct TestCall : ::testing::Test {
+  TempDir tmp;  // the script's temporary files, and stty before and after
+  Tmux tmux;
+  const std::string caller = "t:0", local = "t:trakka-local";
+
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!Shell("command -v socat >/dev/null")) GTEST_SKIP() << "socat is not installed";
+    const std::string script = std::string(TRAKKA_SOURCE_DIR) + "/scripts/test-call";
+    ASSERT_TRUE(tmux.Start(100, 30, tmp.path(),
+                           "stty -g >stty.before; TMPDIR=" + Quoted(tmp.path()) + " TRAKKA_BIN=" +
+                               Quoted(TRAKKA_BINARY) + " TRAKKA_CALLTERM=" + Quoted(TRAKKA_CALLTERM_BINARY) +
+                               " sh " + Quoted(script) + "; echo call-ended $?; stty -g >stty.after; exec sleep 600"));
+    ASSERT_TRUE(tmux.WaitFor("to Continue", caller)) << tmux.Pane(caller).All();
+  }
+  void Answer(const std::string& prompt, const std::string& keys, bool enter) {
+    ASSERT_TRUE(tmux.WaitFor(prompt, caller)) << tmux.Pane(caller).All();
+    tmux.Type(keys, enter, caller);
+  }
+  // The call is over, the caller's terminal as found, the door's window
+  // says the door ended, and the script's folder is gone.
+  void ExpectCallOver() {
+    ASSERT_TRUE(tmux.WaitFor("call-ended 0", caller)) << tmux.Pane(caller).All();
+    EXPECT_EQ(ReadFile(tmp / "stty.after"), ReadFile(tmp / "stty.before"));
+    EXPECT_TRUE(tmux.WaitFor("(door ended", local)) << tmux.Pane(local).All();
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("stty.", 0) != 0) left.push_back(e.path().filename());
+    EXPECT_TRUE(left.empty()) << "the script leaves nothing behind: " << left.front();
+  }
+};
+
+TEST_F(TestCall, CallerSeesTheDoorInGlyphsKeysReachItAndItsEndEndsTheCall) {
+  ExpectWelcome(tmux.Pane(caller));
+  ASSERT_TRUE(tmux.WaitFor("JANE CALLER", local)) << tmux.Pane(local).All();
+  EXPECT_EQ(tmux.Pane(local).Text(24, 1, 21), "1 (38400) JANE CALLER") << "the door's local status line";
+
+  tmux.Type("", true, caller);
+  Answer("Would you like instructions", "n", true);
+  Answer("Please make a selection?", "q", true);
+  Answer("Would you like to see the Top Ten List?", "n", false);
+  ExpectCallOver();
+}
+
+TEST_F(TestCall, CtrlBracketHangsUpAndTheDoorEndsItsVisit) {
+  tmux.Command("send-keys -t " + Quoted(caller) + " C-]");
+  ExpectCallOver();
+}
+
+}  // namespace
