@@ -108,13 +108,22 @@ TEST(Install, PutsEveryFileWhereItBelongs) {
     EXPECT_TRUE(installed.count(std::string(folder) + "/trakka.cfg")) << folder;
 }
 
-TEST(Install, ManFindsThePageInSectionSix) {
+// man finds the page by name under the installed prefix and formats it
+// without a warning.
+TEST(Install, ManShowsThePage) {
   ASSERT_EQ(Installed::status, 0) << Installed::log;
   std::string out;
   if (RunShell("command -v man", out) != 0) GTEST_SKIP() << "man is not installed";
   out.clear();
   ASSERT_EQ(RunShell("MANPATH=" + Quoted(Installed::Path("share/man").string()) + " man -w 6 trakka", out), 0) << out;
   EXPECT_EQ(out, Installed::Path("share/man/man6/trakka.6").string() + "\n");
+  out.clear();
+  // Only what man says on stderr.
+  ASSERT_EQ(RunShell("{ MANWIDTH=80 man --warnings -l " + Quoted(Installed::Path("share/man/man6/trakka.6").string()) +
+                         " 2>&1 >/dev/null; }",
+                     out),
+            0);
+  EXPECT_EQ(out, "") << "warnings formatting the page";
 }
 
 TEST(Examples, AreWhatTheScriptMakes) {
