@@ -137,6 +137,10 @@ class Door {
   bool KeyboardTimeoutAt(float since, double now);
   void RubOutLocal();
   // --- status.cpp ---
+  // The time account from a clock reading (no drawing, no warning); true
+  // once it has run, so DoorExit never hands back an account never made.
+  int AccountTime(const platform::ClockReading& now);
+  bool timeAccounted_ = false;
   // --- sysop.cpp ---
   // --- startup.cpp ---
   // --- error_trap.cpp ---

@@ -60,6 +60,9 @@ void Door::ErrorTrap(int errorNumber) {
   } catch (const platform::RunTimeError&) {
     // The log cannot be written: the caller still goes back through DoorExit.
   }
+  // An error during start-up comes before any status update: the caller's
+  // remaining time is still handed back, not an account never made.
+  if (!timeAccounted_) AccountTime(p_.clock.Now());
   DoorExit("Y");
 }
 

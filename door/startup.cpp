@@ -79,6 +79,10 @@ void Door::DoorInit() {
   }
 
   s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
+  // The account is made now, not first by a status update that, with the
+  // local display off, is 30 s away: a visit ended before it must not hand
+  // the BBS back a caller with no minutes left.
+  AccountTime(p_.clock.Now());
   EnableAllKeyEvents(true);
   StartTimer();
   if (s.LocalMode != 1) {

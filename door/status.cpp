@@ -112,17 +112,24 @@ const char* WarningFor(int minutesLeft, int warnState) {
 
 }  // namespace
 
-void Door::StatusUpdate() {
+int Door::AccountTime(const platform::ClockReading& reading) {
   DoorState& s = state;
-  const platform::ClockReading reading = p_.clock.Now();
   const int now = reading.MinutesSinceMidnight();
   s.MinutesInDoor = static_cast<int16_t>(MinutesSince(now, s.StartMinutes));
   s.MinutesUsed = static_cast<int16_t>(MinutesSince(now, s.LogonMinutes));
   int left = s.MinutesAtEntry - s.TimeAdjust - s.MinutesInDoor;
+  s.MinutesLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+  timeAccounted_ = true;
+  return left;
+}
+
+void Door::StatusUpdate() {
+  DoorState& s = state;
+  const platform::ClockReading reading = p_.clock.Now();
+  int left = AccountTime(reading);
   if (left > 5) s.WarnState = 0;
   if (left < 6 && s.WarnState == 0) s.WarnState = static_cast<int16_t>(left);
   if (left < 1) left = 0;
-  s.MinutesLeft = static_cast<int16_t>(left);
 
   // The interrupted code goes on where it was: a warning moves the output
   // position, and drawing must not move the local cursor.

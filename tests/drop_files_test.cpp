@@ -451,6 +451,7 @@ TEST(Pcboard, MissingDatOrUserFileIsReportedAndTheRecordStillWrittenBack) {
     PcbSetup p;
     std::filesystem::remove(p.r.dir / missing);
     p.r.t.clock.Set(16, 8, 0);
+    p.r.t.s().StartMinutes = 16 * 60 + 5;  // three minutes in the door
     ASSERT_TRUE(p.r.Trapped([&] {
       p.r.t.door.ReadPcboardSys();
     }));
@@ -458,9 +459,13 @@ TEST(Pcboard, MissingDatOrUserFileIsReportedAndTheRecordStillWrittenBack) {
               "Jambix: ERROR #  53  in Line 0  ON 12-21-1990 AT 16:08:00\r\n"
               "Jambix: ERROR #  53  ON 12-21-1990 AT 16:08:00\r\n")
         << missing;
-    // No time was accounted before the error: MinutesLeft goes back as 0.
+    // The trap makes the time account no status update has made yet: the
+    // caller goes back with 60 - 3 minutes, 16:08 - 14:32 used, not 0 left.
     std::string want = p.record;
-    want[109] = want[110] = 0;
+    want[54] = 96;
+    want[55] = 0;
+    want[109] = 57;
+    want[110] = 0;
     EXPECT_EQ(p.r.dir.Read("PCBOARD.SYS"), want + p.tail) << missing;
   }
 }

@@ -287,4 +287,25 @@ TEST(HangUpSignal, EndsAsALostCarrierWritingTheDropFileOnce) {
   EXPECT_FALSE(dir.Exists("DOOR.SYS"));
 }
 
+TEST(TimeAccount, AVisitEndedBeforeTheFirstTimerTickHandsBackTheCallersTime) {
+  // The local display off: no status update runs until the timer's first tick.
+  TempDir dir(true);
+  std::vector<std::string> lines = DoorSysLines();
+  lines[5] = "N";
+  dir.Write("DOOR.SYS", CrLfText(lines));
+  dir.Write("trakka.cfg", Config(dir / "DOOR.SYS"));
+  TestDoor t(dir / "trakka.cfg");
+  t.s().ProgramTitle = "Trakka";
+  t.door.DoorInit();  // 10:00, 60 minutes at entry
+  ASSERT_EQ(t.s().LocalDisplay, 0);
+  t.clock.Advance(5);
+  EXPECT_TRUE(EndsProgram([&] { t.door.DoorExit("Y"); }));
+  std::vector<std::string> back;
+  const std::string written = dir.Read("DOOR.SYS");
+  for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2)
+    back.push_back(written.substr(start, end - start));
+  ASSERT_EQ(back.size(), 52u);
+  EXPECT_EQ(back[18], "60") << "not 0: the account was made at start-up";
+}
+
 }  // namespace
