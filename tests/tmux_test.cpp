@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,9 +106,11 @@ class Tmux {
  public:
   Tmux() {
     static int count = 0;
-    socket_ = "trakka-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    base_ = "tmux -u -f /dev/null -L " + Quoted("trakka-test-" + std::to_string(getpid()) + "-" + std::to_string(++count));
     unsetenv("TMUX");  // a test run from inside tmux still uses only its own server
   }
+  // The server another program started at this socket.
+  explicit Tmux(const fs::path& socket) : base_("tmux -u -S " + Quoted(socket)) {}
   ~Tmux() { Shell(Base() + " kill-server"); }
 
   // A detached session "t" of one window running command in dir.
@@ -124,6 +127,13 @@ class Tmux {
     bool ok = Shell(Base() + " " + args, &out);
     EXPECT_TRUE(ok) << args << ": " << out;
     return ok;
+  }
+  bool Running() { return Shell(Base() + " list-sessions"); }
+  // The first session's name.
+  std::string FirstSession() {
+    std::string out;
+    Shell(Base() + " list-sessions -F '#{session_name}'", &out);
+    return out.substr(0, out.find('\n'));
   }
   Capture Pane(const std::string& target = "t") {
     std::string out;
@@ -155,8 +165,8 @@ class Tmux {
   }
 
  private:
-  std::string Base() const { return "tmux -u -f /dev/null -L " + Quoted(socket_); }
-  std::string socket_;
+  const std::string& Base() const { return base_; }
+  std::string base_;
 };
 
 std::string Repeat(const std::string& s, int n) {
@@ -255,33 +265,56 @@ TEST_F(LocalConsole, SmallTerminalSaysSoUntilResized) {
 
 // ---- scripts/test-call ----------------------------------------------------
 
-// The script in pane t:0 (the caller's side) of a 100 x 30 session; inside
-// tmux it puts the door's local screen in window t:trakka-local.
-struct TestCall : ::testing::Test {
+// The script in pane t:0 (the caller's side) of a 100 x 30 session. Inside
+// tmux it puts the door's local screen in window t:trakka-local; outside
+// (parameter false) in a session of its own on the tmux server the script
+// finds, here one under a private TMUX_TMPDIR.
+class TestCall : public ::testing::TestWithParam<bool> {
+ protected:
   TempDir tmp;  // the script's temporary files, and stty before and after
+  TempDir own;  // TMUX_TMPDIR of the script's own server
   Tmux tmux;
-  const std::string caller = "t:0", local = "t:trakka-local";
+  std::unique_ptr<Tmux> ownServer;
+  const std::string caller = "t:0";
+
+  bool Inside() const { return GetParam(); }
 
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     if (!Shell("command -v socat >/dev/null")) GTEST_SKIP() << "socat is not installed";
+    std::string where;
+    if (!Inside()) {
+      where = "unset TMUX; TMUX_TMPDIR=" + Quoted(own.path()) + " ";
+      ownServer = std::make_unique<Tmux>(fs::path(own.path()) / ("tmux-" + std::to_string(getuid())) / "default");
+    }
     const std::string script = std::string(TRAKKA_SOURCE_DIR) + "/scripts/test-call";
     ASSERT_TRUE(tmux.Start(100, 30, tmp.path(),
-                           "stty -g >stty.before; TMPDIR=" + Quoted(tmp.path()) + " TRAKKA_BIN=" +
+                           "stty -g >stty.before; " + where + "TMPDIR=" + Quoted(tmp.path()) + " TRAKKA_BIN=" +
                                Quoted(TRAKKA_BINARY) + " TRAKKA_CALLTERM=" + Quoted(TRAKKA_CALLTERM_BINARY) +
                                " sh " + Quoted(script) + "; echo call-ended $?; stty -g >stty.after; exec sleep 600"));
     ASSERT_TRUE(tmux.WaitFor("to Continue", caller)) << tmux.Pane(caller).All();
+  }
+  // The door's local screen.
+  Capture Local() {
+    return Inside() ? tmux.Pane("t:trakka-local") : ownServer->Pane(ownServer->FirstSession());
+  }
+  bool LocalShows(const std::string& text) {
+    return Tmux::WaitUntil([&] { return Local().Shows(text); });
   }
   void Answer(const std::string& prompt, const std::string& keys, bool enter) {
     ASSERT_TRUE(tmux.WaitFor(prompt, caller)) << tmux.Pane(caller).All();
     tmux.Type(keys, enter, caller);
   }
-  // The call is over, the caller's terminal as found, the door's window
-  // says the door ended, and the script's folder is gone.
+  // The call is over, the caller's terminal as found, the door ended (its
+  // window says so, or its own session is gone), and the script's folder too.
   void ExpectCallOver() {
     ASSERT_TRUE(tmux.WaitFor("call-ended 0", caller)) << tmux.Pane(caller).All();
     EXPECT_EQ(ReadFile(tmp / "stty.after"), ReadFile(tmp / "stty.before"));
-    EXPECT_TRUE(tmux.WaitFor("(door ended", local)) << tmux.Pane(local).All();
+    if (Inside()) {
+      EXPECT_TRUE(LocalShows("(door ended")) << Local().All();
+    } else {
+      EXPECT_TRUE(Tmux::WaitUntil([&] { return !ownServer->Running(); })) << "the door's session is closed";
+    }
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(tmp.path()))
       if (e.path().filename().string().rfind("stty.", 0) != 0) left.push_back(e.path().filename());
@@ -289,10 +322,10 @@ struct TestCall : ::testing::Test {
   }
 };
 
-TEST_F(TestCall, CallerSeesTheDoorInGlyphsKeysReachItAndItsEndEndsTheCall) {
+TEST_P(TestCall, CallerSeesTheDoorInGlyphsKeysReachItAndItsEndEndsTheCall) {
   ExpectWelcome(tmux.Pane(caller));
-  ASSERT_TRUE(tmux.WaitFor("JANE CALLER", local)) << tmux.Pane(local).All();
-  EXPECT_EQ(tmux.Pane(local).Text(24, 1, 21), "1 (38400) JANE CALLER") << "the door's local status line";
+  ASSERT_TRUE(LocalShows("JANE CALLER")) << Local().All();
+  EXPECT_EQ(Local().Text(24, 1, 21), "1 (38400) JANE CALLER") << "the door's local status line";
 
   tmux.Type("", true, caller);
   Answer("Would you like instructions", "n", true);
@@ -301,9 +334,13 @@ TEST_F(TestCall, CallerSeesTheDoorInGlyphsKeysReachItAndItsEndEndsTheCall) {
   ExpectCallOver();
 }
 
-TEST_F(TestCall, CtrlBracketHangsUpAndTheDoorEndsItsVisit) {
+TEST_P(TestCall, CtrlBracketHangsUpAndTheDoorEndsItsVisit) {
+  ASSERT_TRUE(LocalShows("JANE CALLER")) << Local().All();
   tmux.Command("send-keys -t " + Quoted(caller) + " C-]");
   ExpectCallOver();
 }
+
+INSTANTIATE_TEST_SUITE_P(Script, TestCall, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "InsideTmux" : "OwnSession"); });
 
 }  // namespace
