@@ -83,8 +83,11 @@ void Door::DoorExit(const std::string& answer) {
 
   if (UpperCase(answer) == "Y") {
     NewLines(2);
+    // The pad centres from column 1; line breaks keep the column, so after a
+    // text that stopped mid-line (a centred one stops at 80) the goodbye
+    // would start there and wrap.
     DisplayText(CentringPad("Thank YOU FOR USING " + s.ProgramTitle) + "Thank you for using ", 14, 0,
-                0, 0, 0, 0, 0, 0, 0);
+                0, 0, 0, 1, 0, 0, 0);
     DisplayText(s.ProgramTitle, 12, 0, 0, 0, 0, 0, 1, 0, 0);
     NewLines(1);
     const std::string bbs = Trim(s.BbsName);
