@@ -1,0 +1,97 @@
+// The built door run as its own process on a real pty, with the test as the
+// caller on the master side. The door gets the slave as COM1 (JAMBIX_COM1),
+// /dev/null as standard input and output, a log (or /dev/null) as standard
+// error and no controlling terminal, so its local console is headless. The
+// caller's side feeds every byte the door sends into a CallerScreen and
+// answers the ANSI probe (ESC[6n) with ESC[1;1R unless told not to.
+//
+// The test keeps a descriptor of its own on the slave for the whole test:
+// the pty outlives the door, its settings can be read before and after, and
+// the master never sees a hang-up when the door closes its side. Waiting is
+// poll on the master and on a pidfd of the door, always with a deadline; a
+// door still running when this object goes is killed and reaped.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "tests/support/caller_screen.h"
+
+namespace testing_support {
+
+class DoorProcess {
+ public:
+  DoorProcess();  // opens the pty pair; the slave is set raw
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  bool Ready() const { return slave_ >= 0; }
+  const std::string& SlavePath() const { return slavePath_; }
+  // The test's own descriptor on the slave (for tcgetattr/tcsetattr).
+  int SlaveFd() const { return slave_; }
+
+  // Runs program with one argument in dir; standard error goes to errorLog
+  // (created), or to /dev/null when it is empty. False if the fork failed.
+  bool Start(const std::string& program, const std::string& dir, const std::string& argument,
+             const std::string& errorLog = "");
+
+  // ---- the caller ----
+  bool answerCursorQuery = true;
+  CallerScreen screen;
+  // Every byte the door sent so far, as sent.
+  const std::string& Received() const { return received_; }
+  // How many ESC[6n probes arrived.
+  int Probes() const { return probes_; }
+
+  // Reads what the door sends until done() holds; false at the deadline or
+  // when the door has ended without it.
+  bool WaitUntil(const std::function<bool()>& done, double seconds = 5);
+  // Until the caller's screen shows the UTF-8 text.
+  bool WaitForText(const std::string& utf8, double seconds = 5);
+  // Keeps reading for the given time (for checking that nothing comes).
+  void Drain(double seconds);
+  void Type(const std::string& keys);
+  // Reads exactly count bytes (fewer at the deadline), feeding the screen.
+  size_t ReadBytes(size_t count, double seconds = 5);
+  // Fills the door-to-caller direction with NULs written on the test's slave
+  // descriptor until the pty takes no more: from then on the door's sends
+  // block until the caller reads. Returns the bytes written.
+  size_t FillOutput();
+  // The caller hangs up: the master is closed.
+  void HangUp();
+
+  // ---- the door ----
+  pid_t Pid() const { return pid_; }
+  bool Ended();
+  // Reads (answering probes) until the door ends. Its exit status, 128 +
+  // the signal that killed it, or -1 while it still runs at the deadline.
+  int WaitExit(double seconds = 10);
+  // Seconds from Start to the end the door was reaped at.
+  double RunSeconds() const;
+  // Resources the ended door used (wait4).
+  const rusage& Usage() const { return usage_; }
+
+ private:
+  void ReadAvailable();
+  bool Reap();
+  void Write(const std::string& bytes);
+
+  int master_ = -1, slave_ = -1, pidfd_ = -1;
+  std::string slavePath_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+  rusage usage_{};
+  std::chrono::steady_clock::time_point started_, endedAt_;
+  std::string received_;
+  int probes_ = 0;
+  size_t scanFrom_ = 0;  // where the search for the next probe resumes
+};
+
+}  // namespace testing_support
