@@ -2,17 +2,27 @@
 """A scripted remote visit of N races (default 50) on a pty: CPU time of the
 door and bytes it sent to the caller.
 
-    python3 bench/visit_races.py BUILD/trakka [RACES]
+    python3 bench/visit_races.py BUILD/trakka [RACES] [stdio|device]
 
-The door runs with COM1 on its standard input and output (a pty); this
-script is the caller: it answers the ANSI probe, waits for the welcome box,
-then types the whole visit ahead (menu 2, horse 1, the four Enters of a race,
-then Q and N at the top-ten offer)."""
-import os, pty, resource, select, shutil, sys, tempfile, time
+stdio (the default): COM1 is the door's standard input and output, a pty
+that is also its controlling terminal, as a BBS host runs a door. device:
+COM1 names the pty's slave path and the door runs in a session of its own
+with no terminal, as behind a virtual-modem bridge; the script keeps a slave
+descriptor open as such a bridge does.
+
+This script is the caller: it answers the ANSI probe, waits for the welcome
+box, then types the whole visit ahead (menu 2, horse 1, the four Enters of a
+race, then Q and N at the top-ten offer), no faster than a line would take
+it. The two seconds of the ANSI probe are start-up, not races: the figures
+per race count from the welcome box on."""
+import os, pty, select, shutil, subprocess, sys, tempfile, time, tty
 
 here = os.path.dirname(os.path.abspath(__file__))
 binary = os.path.abspath(sys.argv[1])
 races = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+mode = sys.argv[3] if len(sys.argv) > 3 else "stdio"
+if mode not in ("stdio", "device"):
+    sys.exit("mode is stdio or device")
 
 work = tempfile.mkdtemp(prefix="trakka-bench-")
 drop = open(os.path.join(here, "..", "examples", "local", "DOOR.SYS"), "rb").read().split(b"\r\n")
@@ -20,11 +30,19 @@ drop[0], drop[1] = b"COM1:", b"38400"
 open(os.path.join(work, "DOOR.SYS"), "wb").write(b"\r\n".join(drop))
 shutil.copy(os.path.join(here, "..", "examples", "local", "trakka.cfg"), work)
 
-pid, fd = pty.fork()
-if pid == 0:
-    os.chdir(work)
-    os.environ["JAMBIX_COM1"] = "stdio"
-    os.execv(binary, [binary, "trakka.cfg"])
+if mode == "stdio":
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ["JAMBIX_COM1"] = "stdio"
+        os.execv(binary, [binary, "trakka.cfg"])
+else:
+    fd, slave = os.openpty()
+    tty.setraw(slave)
+    env = dict(os.environ, JAMBIX_COM1=os.ttyname(slave))
+    pid = subprocess.Popen([binary, "trakka.cfg"], cwd=work, env=env, start_new_session=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL).pid
 
 received = bytearray()
 def pump(until=None, seconds=30.0):
@@ -44,19 +62,25 @@ def pump(until=None, seconds=30.0):
         received.extend(data)
     return until is None
 
+started = time.time()
 if not pump(b"\x1b[6n", 10):
     sys.exit("no ANSI probe")
 os.write(fd, b"\x1b[1;1R")
 if not pump(b"Welcome to the Trakka Game!", 10):
     sys.exit("no welcome box")
+welcomed = time.time()
+startBytes = len(received)
 script = b"\r" + b"n\r" + (b"2\r" b"1" b"\r\r\r\r") * races + b"q\r" b"n"
 for i in range(0, len(script), 64):  # no faster than a caller's line would take it
     os.write(fd, script[i:i + 64])
     pump(None, 0.01)
 pump(b"reloads.", 300)
 _, status, usage = os.wait4(pid, 0)
+ended = time.time()
 raced = received.count(b"You Picked Horse #")
-print(f"races {raced}  exit {os.waitstatus_to_exitcode(status)}  bytes sent {len(received)}  "
-      f"per race {len(received) // max(raced, 1)}  cpu user {usage.ru_utime:.3f} s  "
-      f"sys {usage.ru_stime:.3f} s  max rss {usage.ru_maxrss} KiB")
+cpu = usage.ru_utime + usage.ru_stime
+print(f"{mode}: races {raced}  exit {os.waitstatus_to_exitcode(status)}  bytes sent {len(received)}  "
+      f"per race {(len(received) - startBytes) // max(raced, 1)}  cpu user {usage.ru_utime:.3f} s  "
+      f"sys {usage.ru_stime:.3f} s  per race {1000 * cpu / max(raced, 1):.2f} ms  "
+      f"start-up {welcomed - started:.2f} s  races {ended - welcomed:.2f} s")
 shutil.rmtree(work)
