@@ -99,13 +99,17 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir, cons
 }
 
 void DoorProcess::Write(const std::string& bytes) {
+  // A door that stopped reading leaves the keys unsent after a while.
+  const Clock::time_point deadline = After(5);
   for (size_t at = 0; at < bytes.size() && master_ >= 0;) {
     ssize_t n = write(master_, bytes.data() + at, bytes.size() - at);
     if (n > 0) {
       at += static_cast<size_t>(n);
     } else if (errno == EAGAIN) {
+      const int left = MillisecondsLeft(deadline);
+      if (left == 0) return;
       pollfd p{master_, POLLOUT, 0};
-      poll(&p, 1, 1000);
+      poll(&p, 1, left);
     } else if (errno != EINTR) {
       return;
     }
