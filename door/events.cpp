@@ -80,7 +80,7 @@ void Door::ServeEvents() {
         case SysopKey::F4: TogglePageBell(); break;
         case SysopKey::F5: SysopShell(); break;
         case SysopKey::F7: ToggleCallerAlarm(); break;
-        case SysopKey::F8: DumpCaller();
+        case SysopKey::F8: DumpCaller();  // ends the visit: never returns
         case SysopKey::F9: ToggleLocalDisplay(); break;
         case SysopKey::F10: SysopChat(); break;
         case SysopKey::AltX: ToggleSysopExit(); break;
