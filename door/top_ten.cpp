@@ -2,8 +2,9 @@
 // Several nodes may share the store, so the read-merge-write runs under an
 // exclusive lock, and each file is written whole beside its name and then put
 // in place: a failure or a killed door leaves every file old or new, never
-// half-written. The store goes first, so a bulletin that cannot be written
-// (a bad path on the store's line 1) still loses no score.
+// half-written. The plain bulletin goes first, so a bulletin that cannot be
+// written (a bad path on the store's line 1) fails before the store is
+// touched and the old table stays as it was.
 #include <string>
 #include <vector>
 
