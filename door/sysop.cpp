@@ -131,7 +131,8 @@ void Door::SysopChat() {
   NewLines(2);
   const platform::ClockReading end = p_.clock.Now();
   DisplayText("Sysop CHAT ended at " + platform::HourMinuteText(end), 15, 0, 0, 0, 0, 0, 1, 0, 0);
-  // With the local screen switched off during the chat, F9 enables F10 again.
+  // No chat while the sysop cannot see it: with the local screen switched off
+  // during the chat, F10 stays off until F9 switches the screen on again.
   if (s.LocalDisplay == -1) EnableKeyEvent(SysopKey::F10, true);
   StopTimer();
   StartTimer();
