@@ -268,7 +268,17 @@ void LinuxSerialLine::Release() {
 void LinuxSerialLine::FlushInput() {
   if (!open_) return;
   head_ = count_ = 0;
-  if (inTty_) tcflush(in_, TCIFLUSH);
+  if (inTty_) {
+    tcflush(in_, TCIFLUSH);
+    return;
+  }
+  // A pipe or socket has no tcflush: what it holds is read and dropped. The
+  // bound keeps a peer that never stops sending from holding the door here.
+  for (int round = 0; round < 1024 && !lost_; ++round) {
+    Fill();
+    if (count_ == 0) break;
+    head_ = count_ = 0;
+  }
 }
 
 bool LinuxSerialLine::HungUp() {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -549,5 +550,34 @@ TEST_P(SerialStdio, DoorOwnDescriptorsSetRawAndGivenBack) {
 
 INSTANTIATE_TEST_SUITE_P(Ttys, SerialStdio, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "TwoTtys" : "OneTty"; });
+
+
+// A caller on a socket (a bridge handing the door its standard input and
+// output) has no tcflush: the flush must still drop what waits in the kernel.
+TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const std::string burst = Pattern(3000);
+  ASSERT_EQ(write(sv[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+  setenv("JAMBIX_COM2", "stdio", 1);
+  int waitingBefore = -1, waitingAfter = -1;
+  std::string next;
+  {
+    StdioOnto redirect(sv[0], sv[0]);
+    LinuxSerialLine line;
+    line.Open(2, 8, 0, 0, 2);
+    waitingBefore = line.DataWaiting();
+    line.FlushInput();
+    waitingAfter = line.DataWaiting();
+    if (write(sv[1], "Z", 1) == 1) next = ReceiveLine(line, 2);
+    line.Release();
+  }
+  unsetenv("JAMBIX_COM2");
+  close(sv[0]);
+  close(sv[1]);
+  EXPECT_EQ(waitingBefore, 1);
+  EXPECT_EQ(waitingAfter, 0);
+  EXPECT_EQ(next, "Z") << "only what came after the flush is read";
+}
 
 }  // namespace
