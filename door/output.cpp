@@ -142,6 +142,10 @@ void Door::DelaySeconds(uint16_t seconds) {
       return;
     double left = target - r.SecondsSinceMidnight();
     if (left < 0) left += 86400.0;
+    // A nap that wakes just past a target at the end of its hour fails the
+    // hour test and would wait a day: a reading within a minute past the
+    // target counts as reached.
+    if (left > 86400.0 - 60.0) return;
     // Short naps bound the wait if the clock is set while we sleep.
     p_.clock.Sleep(left > 1.0 ? 1.0 : (left < 0.01 ? 0.01 : left));
   }

@@ -246,4 +246,16 @@ INSTANTIATE_TEST_SUITE_P(Table, DelaySecondsClock,
                                            DelayCase{10, 59, 30, 7, 45, 11, 0, 15, 7},
                                            DelayCase{9, 15, 0, 0, 3725, 10, 17, 5, 0}));
 
+// A nap that wakes late, past the end of the target's hour (a busy machine),
+// still ends the wait instead of missing the hour and waiting a day.
+TEST(DelaySecondsLateWake, PastTheTargetsHourReturns) {
+  TestDoor t;
+  t.Start();
+  t.clock.Set(10, 59, 58, 99);  // target 10:59:59.99, the hour's last hundredth
+  t.clock.At(0.5, [&] { t.clock.Advance(0.6); });  // the sleeper wakes at 11:00:00.09
+  t.door.DelaySeconds(1);
+  EXPECT_LT(t.clock.Elapsed(), 2.0);
+  EXPECT_EQ(t.clock.Now().hour, 11);
+}
+
 }  // namespace
