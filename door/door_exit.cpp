@@ -112,6 +112,9 @@ void Door::DoorExit(const std::string& answer) {
   };
 
   step([&] {
+    // A drop file that is not there (the start-up error was that it was
+    // missing) is not made up from blank fields.
+    if (!platform::FileExists(s.DropFilePath)) return;
     if (s.DropPcboard == 1) {
       platform::PatchFile(s.DropFilePath, 0, PcboardRecord(s));
     } else if (s.DropCallInfo == 1) {

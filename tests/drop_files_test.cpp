@@ -532,8 +532,47 @@ TEST(DropFileFailures, FortyLineDoorSysIsInputPastEndAndStillWrittenBack) {
   // The lines the BBS wrote are given back, not blanked.
   std::vector<std::string> want = lines;
   want[16] = "03-14-90";
-  want[18] = "0";  // no time was accounted before the error
+  want[18] = "0";  // in the door since midnight by the test's start: none left
   EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + 40), want);
+}
+
+TEST(DropFileFailures, OverflowStillGivesTheBbsItsLaterLinesBack) {
+  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS"}) {
+    ReaderDoor r(name);
+    const bool doorSys = std::string(name) == "DOOR.SYS";
+    std::vector<std::string> lines = doorSys ? DoorSysLines() : CallInfoLines("0");
+    lines[doorSys ? 15 : 3] = "99999";  // TimesOn / SecurityLevel
+    r.dir.Write(name, CrLfText(lines));
+    ASSERT_TRUE(r.Trapped([&] {
+      if (doorSys) r.t.door.ReadDoorSys();
+      else r.t.door.ReadCallInfo();
+    })) << name;
+    EXPECT_NE(r.dir.Read("JAMBIX.ERR").find("#  6  in Line"), std::string::npos) << name;
+    std::vector<std::string> back = SplitCrLf(r.dir.Read(name));
+    ASSERT_EQ(back.size(), lines.size()) << name;
+    // Lines after the one that overflowed are the BBS's own, not blanks.
+    if (doorSys) {
+      for (size_t i : {19u, 21u, 22u, 26u, 32u, 33u, 34u, 35u, 36u, 44u, 49u})
+        EXPECT_EQ(back[i], lines[i]) << name << " line " << i + 1;
+    } else {
+      for (size_t i : {6u, 10u, 11u, 15u, 16u, 18u, 19u, 20u, 23u, 26u, 29u})
+        EXPECT_EQ(back[i], lines[i]) << name << " line " << i + 1;
+    }
+  }
+}
+
+TEST(DropFileFailures, AMissingDropFileIsNotMadeUpOnTheWayOut) {
+  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "PCBOARD.SYS"}) {
+    ReaderDoor r(name);
+    std::string n = name;
+    ASSERT_TRUE(r.Trapped([&] {
+      if (n == "PCBOARD.SYS") r.t.door.ReadPcboardSys();
+      else if (n == "DOOR.SYS") r.t.door.ReadDoorSys();
+      else r.t.door.ReadCallInfo();
+    })) << name;
+    EXPECT_NE(r.dir.Read("JAMBIX.ERR").find("#  53  in Line"), std::string::npos) << name;
+    EXPECT_FALSE(r.dir.Exists(name)) << name;
+  }
 }
 
 TEST(DropFileFailures, MissingDropFileIs53) {
