@@ -148,6 +148,12 @@ class Door {
   std::string errorMessage_;  // shown by the report, then emptied
   int errorNumber_ = 0;       // the most recent error, passed over or not
   [[noreturn]] void EndAfterSecondFailure();
+  // --- read_*.cpp / door_exit.cpp ---
+  // The drop file was not there when its reader looked: DoorExit does not
+  // make one up from blank fields. (One removed later is still written, and
+  // a failure to write it is an error.)
+  bool dropFileMissing_ = false;
+  void NoteDropFileMissing();
 };
 
 }  // namespace door

@@ -77,6 +77,10 @@ std::string CallInfoText(const DoorState& s, const std::string& timeNow) {
 
 }  // namespace
 
+void Door::NoteDropFileMissing() {
+  if (!platform::FileExists(state.DropFilePath)) dropFileMissing_ = true;
+}
+
 void Door::DoorExit(const std::string& answer) {
   exiting_ = true;  // from here on no event is served
   DoorState& s = state;
@@ -112,9 +116,7 @@ void Door::DoorExit(const std::string& answer) {
   };
 
   step([&] {
-    // A drop file that is not there (the start-up error was that it was
-    // missing) is not made up from blank fields.
-    if (!platform::FileExists(s.DropFilePath)) return;
+    if (dropFileMissing_) return;
     if (s.DropPcboard == 1) {
       platform::PatchFile(s.DropFilePath, 0, PcboardRecord(s));
     } else if (s.DropCallInfo == 1) {

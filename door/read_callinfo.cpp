@@ -14,6 +14,7 @@ void Door::ReadCallInfo() {
   s.DropPcboard = 0;
   s.DropDoorSys = 0;
   s.DropCallInfo = 1;
+  NoteDropFileMissing();
   EndIfDropFileShort(*this, 12, ShortFileKind::kCallInfo);
 
   const std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath);

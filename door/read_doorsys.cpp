@@ -115,6 +115,7 @@ void Door::ReadDoorSys() {
   s.DropPcboard = 0;
   s.DropDoorSys = 1;
   s.DropCallInfo = 0;
+  NoteDropFileMissing();
   EndIfDropFileShort(*this, 12, ShortFileKind::kDoorSys);
 
   std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath);

@@ -27,6 +27,7 @@ void Door::ReadPcboardSys() {
   s.DropPcboard = 1;
   s.DropDoorSys = 0;
   s.DropCallInfo = 0;
+  NoteDropFileMissing();
   EndIfDropFileShort(*this, kRecordSize, ShortFileKind::kPcboard);
 
   const std::string rec = platform::ReadRecord(s.DropFilePath, 1, kRecordSize);
