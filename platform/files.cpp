@@ -228,6 +228,9 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::vector<std::string> ReadTextLines(const std::string& path, size_t minLines) {
   std::string bytes = ReadWholeFile(path);
+  // A DOS text file ends at its first Ctrl-Z: what follows (an art file's
+  // trailer record, a drop file's end marker) is not text.
+  if (size_t eof = bytes.find('\x1a'); eof != std::string::npos) bytes.resize(eof);
   std::vector<std::string> lines;
   size_t start = 0;
   size_t i = 0;

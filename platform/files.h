@@ -20,7 +20,7 @@ std::string ResolveDosPath(const std::string& path);
 // The whole file as bytes.
 std::string ReadWholeFile(const std::string& path);
 // Lines ended by CR LF or LF (a lone CR ends a line too); the last line may
-// lack its end. Fewer than minLines lines is RunTimeError 62.
+// lack its end. The text ends at the first Ctrl-Z (byte 26), as on DOS. Fewer than minLines lines is RunTimeError 62.
 std::vector<std::string> ReadTextLines(const std::string& path, size_t minLines = 0);
 // Record recordNumber (1-based) of size bytes, padded with NULs when the
 // file ends inside it; a record number below 1 is RunTimeError 63.

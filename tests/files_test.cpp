@@ -80,6 +80,8 @@ TEST(TextLines, EndsAndCounts) {
       {"a\r\n\r\nc", {"a", "", "c"}},
       {"a\rb\r\n", {"a", "b"}},      // a lone CR ends a line
       {" x \r\n", {" x "}},          // nothing trimmed here
+      {"a\r\nb\r\n\x1a", {"a", "b"}},  // a DOS end-of-file mark
+      {"art\r\n\x1aSAUCE00 trailer\r\n", {"art"}},
   };
   TempDir dir;
   for (const Case& c : cases) {

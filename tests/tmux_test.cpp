@@ -291,7 +291,7 @@ class TestCall : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(tmux.Start(100, 30, tmp.path(),
                            "stty -g >stty.before; " + where + "TMPDIR=" + Quoted(tmp.path()) + " TRAKKA_BIN=" +
                                Quoted(TRAKKA_BINARY) + " TRAKKA_CALLTERM=" + Quoted(TRAKKA_CALLTERM_BINARY) +
-                               " sh " + Quoted(script) + "; echo call-ended $?; stty -g >stty.after; exec sleep 600"));
+                               " sh " + Quoted(script) + "; rc=$?; stty -g >stty.after; echo call-ended $rc; exec sleep 600"));
     ASSERT_TRUE(tmux.WaitFor("to Continue", caller)) << tmux.Pane(caller).All();
   }
   // The door's local screen.
