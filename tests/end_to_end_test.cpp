@@ -422,6 +422,57 @@ TEST_F(EndToEnd, TerminationAtAPromptGivesTheLineBackAsFound) {
   ExpectNoScoreAndNoErrorLog();
 }
 
+// ---- the caller on the door's standard input and output --------------------
+
+// As a BBS host runs a native door: the caller's pty is the door's stdin,
+// stdout and controlling terminal. The door plays on it, draws no local
+// screen there (the terminal is the caller's), and gives it back as found.
+TEST_F(EndToEnd, ACallerOnStandardInputAndOutput) {
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(door.SlaveFd(), &cooked), 0);
+  cooked.c_iflag = ICRNL | IXON;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
+  ASSERT_EQ(tcsetattr(door.SlaveFd(), TCSANOW, &cooked), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(door.SlaveFd(), &before), 0);
+
+  door.onStdio = true;
+  WriteNode();
+  StartDoor();
+  ToMainMenu();
+  door.Type("q\r");
+  ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
+  door.Type("n");
+  EXPECT_EQ(DoorEnds(), 0) << ErrorOutput();
+  EXPECT_TRUE(door.screen.Shows("reloads.")) << "the goodbye";
+  EXPECT_EQ(door.Received().find("HOME=Help"), std::string::npos)
+      << "the sysop's status lines never reach the caller's terminal";
+  EXPECT_EQ(ErrorOutput(), "");
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(door.SlaveFd(), &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  ExpectDropWrittenBack();
+  EXPECT_NE(node.Read("Trakka.BUL").find(" 100 ,JANE DOE"), std::string::npos) << node.Read("Trakka.BUL");
+}
+
+// The host hangs up the caller's pty while the menu waits: the door, whose
+// terminal it is, gets SIGHUP and ends the visit as a lost carrier does.
+TEST_F(EndToEnd, TheHostHangingUpTheStandardLineEndsTheVisit) {
+  door.onStdio = true;
+  WriteNode();
+  StartDoor();
+  ToMainMenu();
+  door.HangUp();
+  EXPECT_EQ(DoorEnds(5), 0) << ErrorOutput();
+  EXPECT_EQ(ErrorOutput(), "");
+  ExpectDropWrittenBack();
+  ExpectNoScoreAndNoErrorLog();
+}
+
 // ---- start-up --------------------------------------------------------------
 
 // No answer to the probe and no graphics in the drop file: the caller is

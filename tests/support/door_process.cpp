@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -69,7 +70,7 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir, cons
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
     if (strncmp(*e, "JAMBIX_COM", 10) != 0) env.emplace_back(*e);
-  env.push_back("JAMBIX_COM1=" + slavePath_);
+  env.push_back("JAMBIX_COM1=" + (onStdio ? std::string("stdio") : slavePath_));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -85,8 +86,17 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir, cons
   if (pid_ == 0) {
     setsid();  // no controlling terminal: the door's console is headless
     if (chdir(dir.c_str()) != 0) _exit(126);
-    dup2(null, 0);
-    dup2(null, 1);
+    if (onStdio) {
+      // The caller's pty becomes the door's terminal and its stdio.
+      int tty = open(slavePath_.c_str(), O_RDWR);
+      if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
+      dup2(tty, 0);
+      dup2(tty, 1);
+      if (tty > 2) close(tty);
+    } else {
+      dup2(null, 0);
+      dup2(null, 1);
+    }
     dup2(err >= 0 ? err : null, 2);
     execve(prog.c_str(), argv, envp.data());
     _exit(127);

@@ -41,6 +41,11 @@ class DoorProcess {
   bool Start(const std::string& program, const std::string& dir, const std::string& argument,
              const std::string& errorLog = "");
 
+  // The caller on the door's standard input and output with the pty as its
+  // controlling terminal (JAMBIX_COM1=stdio), as a BBS host runs a native
+  // door; otherwise COM1 is the slave's path and the door has no terminal.
+  bool onStdio = false;
+
   // ---- the caller ----
   bool answerCursorQuery = true;
   CallerScreen screen;
