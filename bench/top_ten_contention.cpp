@@ -20,22 +20,10 @@
 
 #include "door/door.h"
 #include "platform/console.h"
+#include "platform/idle_services.h"
 
 namespace {
 
-struct QuietLine : platform::SerialLine {
-  void Open(int, int, int, int32_t, int) override {}
-  void Close() override {}
-  void FlushInput() override {}
-  int DataWaiting() override { return 0; }
-  int ReadByte() override { return 0; }
-  int CarrierLost() override { return 0; }
-  void Send(std::string_view) override {}
-  bool TakeCarrierLossEvent() override { return false; }
-};
-struct NoKeys : platform::Keyboard {
-  std::string ReadKey() override { return {}; }
-};
 struct FixedClock : platform::Clock {
   platform::ClockReading Now() override {
     platform::ClockReading r;
@@ -44,27 +32,16 @@ struct FixedClock : platform::Clock {
   }
   void Sleep(double) override {}
 };
-struct NoWait : platform::Waiter {
-  void WaitForInput(double) override {}
-  bool StopRequested() override { return false; }
-};
-struct NoShell : platform::Shell {
-  void RunInteractive() override {}
-};
-struct Zero : platform::Random {
-  void Seed(double) override {}
-  double Next() override { return 0; }
-};
 
 // One node's door, as the game leaves it when the caller goes.
 struct Node {
-  QuietLine line;
+  platform::IdleLine line;
   platform::Console console;
-  NoKeys keys;
+  platform::IdleKeyboard keys;
   FixedClock clock;
-  NoWait waiter;
-  NoShell shell;
-  Zero random;
+  platform::IdleWaiter waiter;
+  platform::IdleShell shell;
+  platform::ZeroRandom random;
   door::Door door{door::PlatformServices{line, console, keys, clock, waiter, shell, random, ""}};
   explicit Node(int n) {
     door.state.ProgramName = door.state.ProgramTitle = "Trakka";

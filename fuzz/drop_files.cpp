@@ -16,6 +16,7 @@
 #include "door/program_end.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/idle_services.h"
 #include "platform/run_time_error.h"
 
 namespace {
@@ -24,19 +25,6 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-struct NoLine : platform::SerialLine {
-  void Open(int, int, int, int32_t, int) override {}
-  void Close() override {}
-  void FlushInput() override {}
-  int DataWaiting() override { return 0; }
-  int ReadByte() override { return 0; }
-  int CarrierLost() override { return 0; }
-  void Send(std::string_view) override {}
-  bool TakeCarrierLossEvent() override { return false; }
-};
-struct NoKeys : platform::Keyboard {
-  std::string ReadKey() override { return {}; }
-};
 // Sleeping moves the clock on, so the short-file wait ends.
 struct StepClock : platform::Clock {
   double t = 36000;
@@ -50,17 +38,6 @@ struct StepClock : platform::Clock {
     return r;
   }
   void Sleep(double s) override { t += s; }
-};
-struct NoWait : platform::Waiter {
-  void WaitForInput(double) override {}
-  bool StopRequested() override { return false; }
-};
-struct NoShell : platform::Shell {
-  void RunInteractive() override {}
-};
-struct NoRandom : platform::Random {
-  void Seed(double) override {}
-  double Next() override { return 0; }
 };
 
 const std::string& Dir() {
@@ -127,12 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(dropName, input);
   }
 
-  NoLine line;
-  NoKeys keys;
+  platform::IdleLine line;
+  platform::IdleKeyboard keys;
   StepClock clock;
-  NoWait waiter;
-  NoShell shell;
-  NoRandom random;
+  platform::IdleWaiter waiter;
+  platform::IdleShell shell;
+  platform::ZeroRandom random;
   platform::Console console;
   door::Door door(door::PlatformServices{line, console, keys, clock, waiter, shell, random, ""});
   door::BuildFixedStrings(door.state);
