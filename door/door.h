@@ -14,6 +14,9 @@
 
 namespace door {
 
+// A drop file's kind (drop_file_forms.h).
+enum class ShortFileKind;
+
 // Sysop keys that are served as events rather than read by GetInput.
 enum class SysopKey { F3, F4, F5, F7, F8, F9, F10, AltX, AltN, kCount };
 
@@ -153,7 +156,9 @@ class Door {
   // make one up from blank fields. (One removed later is still written, and
   // a failure to write it is an error.)
   bool dropFileMissing_ = false;
-  void NoteDropFileMissing();
+  // A reader's first steps: the three kind flags, the missing-file note, and
+  // the ending for a file below its minimum length.
+  void BeginDropFile(ShortFileKind kind, int64_t minimumBytes);
 };
 
 }  // namespace door

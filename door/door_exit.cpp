@@ -77,8 +77,13 @@ std::string CallInfoText(const DoorState& s, const std::string& timeNow) {
 
 }  // namespace
 
-void Door::NoteDropFileMissing() {
-  if (!platform::FileExists(state.DropFilePath)) dropFileMissing_ = true;
+void Door::BeginDropFile(ShortFileKind k, int64_t minimumBytes) {
+  DoorState& s = state;
+  s.DropPcboard = k == ShortFileKind::kPcboard ? 1 : 0;
+  s.DropDoorSys = k == ShortFileKind::kDoorSys ? 1 : 0;
+  s.DropCallInfo = k == ShortFileKind::kCallInfo ? 1 : 0;
+  if (!platform::FileExists(s.DropFilePath)) dropFileMissing_ = true;
+  EndIfDropFileShort(*this, minimumBytes, k);
 }
 
 void Door::DoorExit(const std::string& answer) {

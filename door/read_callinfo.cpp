@@ -11,11 +11,7 @@ namespace door {
 
 void Door::ReadCallInfo() {
   DoorState& s = state;
-  s.DropPcboard = 0;
-  s.DropDoorSys = 0;
-  s.DropCallInfo = 1;
-  NoteDropFileMissing();
-  EndIfDropFileShort(*this, 12, ShortFileKind::kCallInfo);
+  BeginDropFile(ShortFileKind::kCallInfo, 12);
 
   const std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath);
   // A number that does not fit is Overflow, raised once every line is read:

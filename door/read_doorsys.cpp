@@ -112,11 +112,7 @@ void ConvertLine(DoorState& s, size_t n, const std::string& v) {
 
 void Door::ReadDoorSys() {
   DoorState& s = state;
-  s.DropPcboard = 0;
-  s.DropDoorSys = 1;
-  s.DropCallInfo = 0;
-  NoteDropFileMissing();
-  EndIfDropFileShort(*this, 12, ShortFileKind::kDoorSys);
+  BeginDropFile(ShortFileKind::kDoorSys, 12);
 
   std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath);
   for (std::string& line : lines) line = Trim(line);

@@ -24,11 +24,7 @@ int16_t MinusOneFlag(const std::string& text) { return text == "-1" ? -1 : 0; }
 
 void Door::ReadPcboardSys() {
   DoorState& s = state;
-  s.DropPcboard = 1;
-  s.DropDoorSys = 0;
-  s.DropCallInfo = 0;
-  NoteDropFileMissing();
-  EndIfDropFileShort(*this, kRecordSize, ShortFileKind::kPcboard);
+  BeginDropFile(ShortFileKind::kPcboard, kRecordSize);
 
   const std::string rec = platform::ReadRecord(s.DropFilePath, 1, kRecordSize);
   s.PcbRecord = rec;
