@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ansi_interpreter.h"
-#include "platform/screen.h"
-#include "platform/terminal_display.h"
+#include "terminal/ansi_interpreter.h"
+#include "terminal/screen.h"
+#include "terminal/render_diff.h"
 
 namespace {
 
@@ -22,32 +22,32 @@ double MicrosPerCall(int n, F&& f) {
 }  // namespace
 
 int main() {
-  using platform::Screen;
+  using terminal::Screen;
   Screen a;
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c)
       a.PutCell(r, c, {static_cast<uint8_t>(0xB0 + (r + c) % 48), static_cast<uint8_t>((r * 7 + c) & 0xFF)});
   Screen step = a;
-  step.PutText(12, 20, "Thunder leads by two lengths", platform::MakeAttr(14, 1));
-  step.PutText(24, 71, " 12", platform::MakeAttr(0, 7));
-  step.PutText(25, 75, "10:42", platform::MakeAttr(0, 7));
+  step.PutText(12, 20, "Thunder leads by two lengths", terminal::MakeAttr(14, 1));
+  step.PutText(24, 71, " 12", terminal::MakeAttr(0, 7));
+  step.PutText(25, 75, "10:42", terminal::MakeAttr(0, 7));
 
   size_t sink = 0;
-  const double full = MicrosPerCall(2000, [&] { sink += platform::RenderDiff(nullptr, a, 25, 80).size(); });
-  const double diff = MicrosPerCall(20000, [&] { sink += platform::RenderDiff(&a, step, 25, 80).size(); });
-  const double same = MicrosPerCall(20000, [&] { sink += platform::RenderDiff(&a, a, 25, 80).size(); });
+  const double full = MicrosPerCall(2000, [&] { sink += terminal::RenderDiff(nullptr, a, 25, 80).size(); });
+  const double diff = MicrosPerCall(20000, [&] { sink += terminal::RenderDiff(&a, step, 25, 80).size(); });
+  const double same = MicrosPerCall(20000, [&] { sink += terminal::RenderDiff(&a, a, 25, 80).size(); });
   std::printf("full paint (every cell a different colour): %zu bytes, %.1f us\n",
-              platform::RenderDiff(nullptr, a, 25, 80).size(), full);
+              terminal::RenderDiff(nullptr, a, 25, 80).size(), full);
   std::printf("one step (a text and two status fields):    %zu bytes, %.1f us\n",
-              platform::RenderDiff(&a, step, 25, 80).size(), diff);
+              terminal::RenderDiff(&a, step, 25, 80).size(), diff);
   std::printf("unchanged frame:                            %zu bytes, %.1f us\n",
-              platform::RenderDiff(&a, a, 25, 80).size(), same);
+              terminal::RenderDiff(&a, a, 25, 80).size(), same);
 
   std::string art;
   for (int i = 0; i < 2000; ++i) art += "\x1b[1;3" + std::to_string(i % 8) + ";4" + std::to_string(i % 7) + "m\xdb\xdb\xb1\xb0 text ";
   Screen s;
   s.SetWindow(1, 23);
-  platform::AnsiInterpreter ansi;
+  terminal::AnsiInterpreter ansi;
   const double feed = MicrosPerCall(200, [&] { ansi.Feed(s, art); });
   std::printf("ANSI interpreter: %.0f MB/s on colour-dense art\n", art.size() / feed);
   return sink == 0;

@@ -46,7 +46,7 @@ void Door::DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, i
   const FrameChars f = FrameStyle(style);
   const int width = right - left - 1;
   const bool filling = fillFg != 0 || fillBg != 0;
-  const platform::Screen& scr = screen();
+  const terminal::Screen& scr = screen();
 
   // The shadow repeats, darkened, what the local screen shows in the cells
   // it covers; the colour of the last cell read carries on to later rows.
@@ -54,8 +54,8 @@ void Door::DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, i
   auto shadowCells = [&](int row, int firstCol, int lastCol) {
     std::string text;
     for (int col = firstCol; col <= lastCol; ++col) {
-      if (col > platform::Screen::kCols || row > platform::Screen::kRows) continue;
-      platform::Cell cell = scr.Read(row, col);
+      if (col > terminal::Screen::kCols || row > terminal::Screen::kRows) continue;
+      terminal::Cell cell = scr.Read(row, col);
       text += static_cast<char>(cell.ch);
       shadowFg = (cell.attr & 0x0F) - 8;
       if (shadowFg < 1) shadowFg = 8;

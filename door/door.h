@@ -115,7 +115,7 @@ class Door {
   bool Exiting() const { return exiting_; }
 
   PlatformServices& platform() { return p_; }
-  platform::Screen& screen() { return p_.console.screen(); }
+  terminal::Screen& screen() { return p_.console.screen(); }
   double Now() { return p_.clock.Now().SecondsSinceMidnight(); }
 
  private:

@@ -63,9 +63,9 @@ void EndIfDropFileShort(Door& door, int64_t minimum, ShortFileKind kind) {
   if (platform::FileLength(s.DropFilePath) >= minimum) return;
   door.platform().console.Bell();
   const std::string message = "Error reading " + s.DropFilePath;
-  platform::Screen& scr = door.screen();
+  terminal::Screen& scr = door.screen();
   if (kind == ShortFileKind::kCallInfo) {
-    scr.PutText(15, 25, message, platform::MakeAttr(12, 0));
+    scr.PutText(15, 25, message, terminal::MakeAttr(12, 0));
   } else {
     // Nothing of NewLines shows this early (no line, local display off); the
     // message goes straight to the local console on a line of its own.

@@ -155,7 +155,7 @@ void Door::GetInput(int16_t maximum) {
 }
 
 void Door::RubOutLocal() {
-  platform::Screen& scr = screen();
+  terminal::Screen& scr = screen();
   // The last echo stands just before CurCol; outside the text window the echo
   // went where the local cursor stood, so the rub-out goes there too.
   int row = state.CurRow;
@@ -164,7 +164,7 @@ void Door::RubOutLocal() {
     row = scr.CursorRow();
     col = scr.CursorCol() - 1;
   }
-  if (col < 1 || col > platform::Screen::kCols) return;
+  if (col < 1 || col > terminal::Screen::kCols) return;
   scr.Locate(row, col);
   scr.Write(" ");
   scr.Locate(row, col);
@@ -194,7 +194,7 @@ void Door::CarrierLost() {
   DoorState& s = state;
   if (s.LocalDisplay == -1) {
     ClearScreen();
-    platform::Screen& scr = screen();
+    terminal::Screen& scr = screen();
     scr.SetColor(12, 0);
     scr.Locate(10, 20);
     scr.Write("Carrier lost ...");

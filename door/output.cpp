@@ -60,12 +60,12 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
   }
   if (beep != 0) out += '\a';
 
-  platform::Screen& scr = screen();
+  terminal::Screen& scr = screen();
   auto writeLocal = [&] {
     scr.SetColor(localFg, bg);
     // Outside the text window the local cursor stays where it is.
     if (s.CurRow >= scr.WindowTop() && s.CurRow <= scr.WindowBottom() && s.CurCol >= 1 &&
-        s.CurCol <= platform::Screen::kCols)
+        s.CurCol <= terminal::Screen::kCols)
       scr.Locate(s.CurRow, s.CurCol);
     scr.Write(text);
   };
@@ -105,13 +105,13 @@ void Door::ClearScreen() {
   s.CurCol = 1;
   if (s.LocalMode == 0) p_.line.Send(s.AnsiMode == -1 ? s.ClearSeq : std::string("\f"));
   if (s.LocalDisplay == -1) {
-    platform::Screen& scr = screen();
+    terminal::Screen& scr = screen();
     scr.SetWindow(1, 25);
     scr.SetColor(7, 0);
     scr.ClearWindow();
     const std::string blanks(80, ' ');
-    scr.PutText(24, 1, blanks, platform::MakeAttr(0, 7));
-    scr.PutText(25, 1, blanks, platform::MakeAttr(0, 7));
+    scr.PutText(24, 1, blanks, terminal::MakeAttr(0, 7));
+    scr.PutText(25, 1, blanks, terminal::MakeAttr(0, 7));
     scr.SetColor(7, 0);
     scr.SetWindow(1, 23);
     scr.Locate(1, 1);

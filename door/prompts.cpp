@@ -63,7 +63,7 @@ void Door::DisplayFile(const std::string& fileName) {
     const bool escAtEnd = HasEsc(line, tailFrom, 7);
     if (HasEsc(line, 0, 5) || escAtEnd) {
       if (s.LocalDisplay == -1) {
-        platform::Screen& scr = screen();
+        terminal::Screen& scr = screen();
         if (!joined && s.CurRow >= scr.WindowTop() && s.CurRow <= scr.WindowBottom())
           scr.Locate(s.CurRow, s.CurCol);
         p_.console.WriteAnsi(line);

@@ -41,7 +41,7 @@ void ReadConfiguration(DoorState& s, const std::string& commandLine) {
 // and no drop file is written back and nothing logged.
 [[noreturn]] void ConfigurationError(Door& door) {
   door.platform().console.Bell();
-  platform::Screen& scr = door.screen();
+  terminal::Screen& scr = door.screen();
   scr.NewLine();
   scr.Write("Configuration error!");
   scr.NewLine();

@@ -16,9 +16,9 @@ namespace {
 constexpr int kMinutesPerDay = 1440;
 constexpr int kStatusRow = 24;
 constexpr int kInfoRow = 25;
-const uint8_t kBar = platform::MakeAttr(0, 7);
-const uint8_t kNode = platform::MakeAttr(14, 4);
-const uint8_t kFlag = platform::MakeAttr(16, 7);
+const uint8_t kBar = terminal::MakeAttr(0, 7);
+const uint8_t kNode = terminal::MakeAttr(14, 4);
+const uint8_t kFlag = terminal::MakeAttr(16, 7);
 
 // Minutes from since to now on a clock that wraps at midnight.
 int MinutesSince(int now, int since) { return now < since ? now - since + kMinutesPerDay : now - since; }
@@ -26,15 +26,15 @@ int MinutesSince(int now, int since) { return now < since ? now - since + kMinut
 // "7 " below 10, else the digits.
 std::string NodeText(int node) { return Decimal(node) + (node < 10 ? " " : ""); }
 
-void BlankBars(platform::Screen& scr) {
-  const std::string blanks(platform::Screen::kCols, ' ');
+void BlankBars(terminal::Screen& scr) {
+  const std::string blanks(terminal::Screen::kCols, ' ');
   scr.PutText(kStatusRow, 1, blanks, kBar);
   scr.PutText(kInfoRow, 1, blanks, kBar);
 }
 
 // Only the listed cells are written: the rest of the rows keeps what the
 // last blanking left there.
-void DrawStatusLines(const DoorState& s, platform::Screen& scr, const platform::ClockReading& now) {
+void DrawStatusLines(const DoorState& s, terminal::Screen& scr, const platform::ClockReading& now) {
   const std::string node = NodeText(s.NodeNumber);
   scr.PutText(kStatusRow, 1, node, kNode);
   int col = 1 + static_cast<int>(node.size());
@@ -69,7 +69,7 @@ void DrawStatusLines(const DoorState& s, platform::Screen& scr, const platform::
   scr.PutText(kInfoRow, 75, platform::HourMinuteText(now), kBar);
 }
 
-void DrawHelpLegend(const DoorState& s, platform::Screen& scr) {
+void DrawHelpLegend(const DoorState& s, terminal::Screen& scr) {
   const std::string node = NodeText(s.NodeNumber);
   scr.PutText(kStatusRow, 1, node, kNode);
   const char up = 24, down = 25, right = 26, left = 27;
@@ -92,7 +92,7 @@ void DrawHelpLegend(const DoorState& s, platform::Screen& scr) {
 
 // After drawing on rows 24-25: the text window is rows 1-23 in 7 on 0 and the
 // local cursor stands where it stood before.
-void BackToTextWindow(platform::Screen& scr, int cursorRow, int cursorCol) {
+void BackToTextWindow(terminal::Screen& scr, int cursorRow, int cursorCol) {
   if (scr.WindowTop() != 1 || scr.WindowBottom() != 23) scr.SetWindow(1, 23);
   scr.SetColor(7, 0);
   // Placing the cursor where it already stands would forget a pending wrap.
@@ -134,7 +134,7 @@ void Door::StatusUpdate() {
   // The interrupted code goes on where it was: a warning moves the output
   // position, and drawing must not move the local cursor.
   const int16_t savedRow = s.CurRow, savedCol = s.CurCol;
-  platform::Screen& scr = screen();
+  terminal::Screen& scr = screen();
   const int cursorRow = scr.CursorRow(), cursorCol = scr.CursorCol();
   if (s.LocalDisplay == -1) {
     if (s.HelpShown != 0) {
@@ -166,7 +166,7 @@ void Door::ToggleHelpLines() {
   const bool show = s.HelpShown == 0;
   s.HelpShown = show ? 1 : 0;
   if (s.LocalDisplay != -1) return;
-  platform::Screen& scr = screen();
+  terminal::Screen& scr = screen();
   const int cursorRow = scr.CursorRow(), cursorCol = scr.CursorCol();
   BlankBars(scr);
   if (show) DrawHelpLegend(s, scr);

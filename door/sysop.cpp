@@ -55,14 +55,14 @@ void Door::DumpCaller() { DoorExit("Y"); }
 
 void Door::ToggleLocalDisplay() {
   DoorState& s = state;
-  platform::Screen& scr = screen();
+  terminal::Screen& scr = screen();
   if (s.LocalDisplay == 0) {
     // Inside a chat F10 stays off until the chat ends, so no chat starts within it.
     if (s.ChatActive != 1) EnableKeyEvent(SysopKey::F10, true);
     s.LocalDisplay = -1;
-    const std::string blanks(platform::Screen::kCols, ' ');
-    scr.PutText(24, 1, blanks, platform::MakeAttr(0, 7));
-    scr.PutText(25, 1, blanks, platform::MakeAttr(0, 7));
+    const std::string blanks(terminal::Screen::kCols, ' ');
+    scr.PutText(24, 1, blanks, terminal::MakeAttr(0, 7));
+    scr.PutText(25, 1, blanks, terminal::MakeAttr(0, 7));
     scr.SetColor(7, 0);
     scr.SetWindow(1, 23);
     scr.Locate(1, 1);
@@ -86,7 +86,7 @@ void Door::SysopShell() {
   NewLines(1);
   DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
   NewLines(1);
-  platform::Screen& scr = screen();
+  terminal::Screen& scr = screen();
   if (s.LocalDisplay == -1) {
     scr.SetWindow(1, 25);
     scr.SetColor(7, 0);

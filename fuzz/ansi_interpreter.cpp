@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/ansi_interpreter.h"
-#include "platform/screen.h"
+#include "terminal/ansi_interpreter.h"
+#include "terminal/screen.h"
 
 namespace {
 
-platform::Screen DoorScreen() {
-  platform::Screen s;
+terminal::Screen DoorScreen() {
+  terminal::Screen s;
   s.SetWindow(1, 23);
   s.SetColor(7, 0);
   return s;
@@ -22,9 +22,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-void CheckInRange(const platform::Screen& s) {
-  Check(s.CursorRow() >= 1 && s.CursorRow() <= platform::Screen::kRows);
-  Check(s.CursorCol() >= 1 && s.CursorCol() <= platform::Screen::kCols);
+void CheckInRange(const terminal::Screen& s) {
+  Check(s.CursorRow() >= 1 && s.CursorRow() <= terminal::Screen::kRows);
+  Check(s.CursorCol() >= 1 && s.CursorCol() <= terminal::Screen::kCols);
   Check(s.WindowTop() == 1 && s.WindowBottom() == 23);
 }
 
@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t seed = data[0] * 2654435761u + 1;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  platform::Screen whole = DoorScreen();
-  platform::AnsiInterpreter a;
+  terminal::Screen whole = DoorScreen();
+  terminal::AnsiInterpreter a;
   a.Feed(whole, bytes);
   CheckInRange(whole);
 
-  platform::Screen pieces = DoorScreen();
-  platform::AnsiInterpreter b;
+  terminal::Screen pieces = DoorScreen();
+  terminal::AnsiInterpreter b;
   size_t at = 0;
   while (at < bytes.size()) {
     seed = seed * 1103515245u + 12345u;

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
-using platform::KeyDecoder;
+using terminal::KeyDecoder;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -26,13 +26,13 @@ void Check(bool ok) {
 
 const double kPauses[8] = {0, 0.001, 0.02, 0.049, KeyDecoder::kEscQuiet, 0.3, 5, 0.0005};
 
-platform::KeyTable TableFor(uint8_t choice) {
+terminal::KeyTable TableFor(uint8_t choice) {
   const std::string e = "\x1b";
   switch (choice % 4) {
-    case 0: return platform::MakeKeyTable({});
-    case 1: return platform::MakeKeyTable({{"kbs", "\x7f"}, {"kcuu1", e + "OA"}, {"kf1", e + "OP"}});
-    case 2: return platform::MakeKeyTable({{"kbs", "\b"}, {"kf1", e + "[[A"}, {"khome", e + "[1~"}});
-    default: return platform::MakeKeyTable({{"kf1", e + "[1~"}, {"kcuu1", "A"}, {"kent", "\n"}});
+    case 0: return terminal::MakeKeyTable({});
+    case 1: return terminal::MakeKeyTable({{"kbs", "\x7f"}, {"kcuu1", e + "OA"}, {"kf1", e + "OP"}});
+    case 2: return terminal::MakeKeyTable({{"kbs", "\b"}, {"kf1", e + "[[A"}, {"khome", e + "[1~"}});
+    default: return terminal::MakeKeyTable({{"kf1", e + "[1~"}, {"kcuu1", "A"}, {"kent", "\n"}});
   }
 }
 
@@ -56,7 +56,7 @@ void Drain(KeyDecoder& d, double now, std::vector<std::string>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const platform::KeyTable table = TableFor(data[0]);
+  const terminal::KeyTable table = TableFor(data[0]);
   KeyDecoder pieces(table);
   std::vector<std::string> keys;
   std::string fed;

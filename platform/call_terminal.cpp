@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace platform {
 namespace {
@@ -81,7 +81,7 @@ int RunCallTerminal(const std::string& devicePath) {
       close(dev);
       return 1;
     }
-    Cp437Utf8Stream toUtf8;
+    terminal::Cp437Utf8Stream toUtf8;
     char buf[4096];
     for (;;) {
       pollfd fds[2] = {{dev, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};

@@ -1,11 +1,11 @@
 #include "platform/console.h"
 
-#include "platform/ansi_interpreter.h"
+#include "terminal/ansi_interpreter.h"
 
 namespace platform {
 
 Console::Console(std::unique_ptr<Display> display)
-    : display_(std::move(display)), ansi_(std::make_unique<AnsiInterpreter>()) {
+    : display_(std::move(display)), ansi_(std::make_unique<terminal::AnsiInterpreter>()) {
   ansi_->SetBell([this] { Bell(); });  // a BEL in a displayed file rings locally too
 }
 

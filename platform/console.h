@@ -7,7 +7,11 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
+
+namespace terminal {
+class AnsiInterpreter;
+}
 
 namespace platform {
 
@@ -15,19 +19,25 @@ class Display {
  public:
   virtual ~Display() = default;
   // Paints what changed since the last frame (all of it after a resize).
-  virtual void Paint(const Screen& screen) = 0;
+  virtual void Paint(const terminal::Screen& screen) = 0;
   virtual void Bell() = 0;
 };
 
+}  // namespace platform
+
+namespace terminal {
 class AnsiInterpreter;
+}
+
+namespace platform {
 
 class Console {
  public:
   explicit Console(std::unique_ptr<Display> display = nullptr);
   ~Console();
 
-  Screen& screen() { return screen_; }
-  const Screen& screen() const { return screen_; }
+  terminal::Screen& screen() { return screen_; }
+  const terminal::Screen& screen() const { return screen_; }
 
   // Bytes through the ANSI interpreter of displayed files (colours, cursor
   // places and moves, erase, save/restore), as a PC's ANSI driver does.
@@ -37,9 +47,9 @@ class Console {
   bool Headless() const { return display_ == nullptr; }
 
  private:
-  Screen screen_;
+  terminal::Screen screen_;
   std::unique_ptr<Display> display_;
-  std::unique_ptr<AnsiInterpreter> ansi_;
+  std::unique_ptr<terminal::AnsiInterpreter> ansi_;
 };
 
 }  // namespace platform

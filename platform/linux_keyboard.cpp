@@ -22,10 +22,10 @@ double MonotonicNow() {
 
 }  // namespace
 
-LinuxKeyboard::LinuxKeyboard(int fd, const KeyTable& table)
+LinuxKeyboard::LinuxKeyboard(int fd, const terminal::KeyTable& table)
     : fd_(fd), gone_(fd < 0), decoder_(table) {}
 
-KeyTable LinuxKeyboard::TerminalKeyTable() {
+terminal::KeyTable LinuxKeyboard::TerminalKeyTable() {
   std::map<std::string, std::string> found;
   const char* name = std::getenv("TERM");
   if (name != nullptr && *name != '\0') {
@@ -34,7 +34,7 @@ KeyTable LinuxKeyboard::TerminalKeyTable() {
     TERMINAL* before = cur_term;
     int status = 0;
     if (setupterm(name, -1, &status) == 0) {  // 0 is OK
-      for (const TerminfoKey& k : TerminfoKeys()) {
+      for (const terminal::TerminfoKey& k : terminal::TerminfoKeys()) {
         char* s = tigetstr(k.capability);
         if (s != nullptr && s != reinterpret_cast<char*>(-1)) found[k.capability] = s;
       }
@@ -42,7 +42,7 @@ KeyTable LinuxKeyboard::TerminalKeyTable() {
       if (ours != before) del_curterm(ours);
     }
   }
-  return MakeKeyTable(found);
+  return terminal::MakeKeyTable(found);
 }
 
 std::string LinuxKeyboard::ReadKey() {
@@ -55,7 +55,7 @@ std::string LinuxKeyboard::ReadKey() {
     gone_ = true;
     return {};
   }
-  char buf[KeyDecoder::kCapacity];
+  char buf[terminal::KeyDecoder::kCapacity];
   ssize_t n = read(fd_, buf, decoder_.Room());
   if (n > 0) {
     decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), now);

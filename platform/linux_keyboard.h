@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "platform/keyboard.h"
 
 namespace platform {
@@ -15,9 +15,9 @@ namespace platform {
 class LinuxKeyboard : public Keyboard {
  public:
   // Reads fd (not owned), decoding with table.
-  LinuxKeyboard(int fd, const KeyTable& table);
+  LinuxKeyboard(int fd, const terminal::KeyTable& table);
   // The sysop's terminal's key strings (terminfo for TERM) before the fallbacks.
-  static KeyTable TerminalKeyTable();
+  static terminal::KeyTable TerminalKeyTable();
 
   std::string ReadKey() override;
   int PollFd() const override { return gone_ ? -1 : fd_; }
@@ -26,7 +26,7 @@ class LinuxKeyboard : public Keyboard {
  private:
   int fd_;
   bool gone_;
-  KeyDecoder decoder_;
+  terminal::KeyDecoder decoder_;
 };
 
 }  // namespace platform

@@ -22,7 +22,7 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv) {
   console_ = std::make_unique<Console>(std::move(display));
   line_ = std::make_unique<LinuxSerialLine>();
   keyboard_ = terminal_ ? std::make_unique<LinuxKeyboard>(terminal_->Fd(), LinuxKeyboard::TerminalKeyTable())
-                        : std::make_unique<LinuxKeyboard>(-1, KeyTable{});
+                        : std::make_unique<LinuxKeyboard>(-1, terminal::KeyTable{});
   clock_ = std::make_unique<LinuxClock>();
   waiter_ = std::make_unique<LinuxWaiter>(*line_, *keyboard_);
   shell_ = std::make_unique<LinuxShell>(terminal_.get());

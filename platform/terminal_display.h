@@ -13,20 +13,16 @@
 
 #include "platform/console.h"
 #include "platform/local_terminal.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 namespace platform {
-
-// What turns a terminal of termRows x termCols showing `previous` (nullptr:
-// unknown, so everything is painted) into one showing `next`. Pure.
-std::string RenderDiff(const Screen* previous, const Screen& next, int termRows, int termCols);
 
 class TerminalDisplay : public Display {
  public:
   // The terminal must outlive the display.
   explicit TerminalDisplay(LocalTerminal& terminal) : terminal_(terminal) {}
 
-  void Paint(const Screen& screen) override;
+  void Paint(const terminal::Screen& screen) override;
   void Bell() override;
 
  private:
@@ -34,7 +30,7 @@ class TerminalDisplay : public Display {
 
   LocalTerminal& terminal_;
   Shown shown_ = Shown::kUnknown;
-  Screen last_;
+  terminal::Screen last_;
   int rows_ = 0, cols_ = 0;
   unsigned generation_ = 0;
 };

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_interpreter.h"
-#include "platform/screen.h"
+#include "terminal/ansi_interpreter.h"
+#include "terminal/screen.h"
 
-using platform::AnsiInterpreter;
-using platform::MakeAttr;
-using platform::Screen;
+using terminal::AnsiInterpreter;
+using terminal::MakeAttr;
+using terminal::Screen;
 
 namespace {
 
@@ -127,7 +127,7 @@ void CheckScreen(const Case& c, const Screen& s) {
   for (const Expect& e : c.cells) {
     for (size_t i = 0; i < e.text.size(); ++i) {
       const int col = e.col + static_cast<int>(i);
-      const platform::Cell cell = s.Read(e.row, col);
+      const terminal::Cell cell = s.Read(e.row, col);
       EXPECT_EQ(cell.ch, static_cast<uint8_t>(e.text[i])) << "at " << e.row << "," << col;
       if (e.attr >= 0) {
         EXPECT_EQ(cell.attr, e.attr) << "attr at " << e.row << "," << col;

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/screen.h"
+#include "terminal/cp437.h"
+#include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/test_door.h"
 
-using platform::MakeAttr;
+using terminal::MakeAttr;
 using testing_support::CallerScreen;
 using testing_support::TestDoor;
 
@@ -26,7 +26,7 @@ void ExpectCallerSees(TestDoor& t, int top, int left, int bottom, int right) {
   caller.Feed(t.line.sent);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c)
-      ASSERT_EQ(caller.Text(r, c, 1), platform::Cp437GlyphUtf8(t.screen().Read(r, c).ch))
+      ASSERT_EQ(caller.Text(r, c, 1), terminal::Cp437GlyphUtf8(t.screen().Read(r, c).ch))
           << "row " << r << " column " << c;
 }
 
@@ -134,7 +134,7 @@ TEST(DrawFrameTest, WithoutFillTheInteriorStays) {
 TEST(DrawFrameShadow, RepeatsWhatStoodThereDarkened) {
   TestDoor t;
   t.Start();
-  platform::Screen& scr = t.screen();
+  terminal::Screen& scr = t.screen();
   scr.PutText(3, 21, "zz", 0x0F);  // beside the top edge: casts no shadow
   scr.PutText(4, 21, "A", 0x0C);
   scr.PutText(4, 22, "B", 0x09);

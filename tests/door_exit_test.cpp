@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/program_end.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
@@ -54,9 +54,9 @@ TEST(Goodbye, CentringPadsHalvesToEven) {
               std::string::npos)
         << c.title;
     EXPECT_EQ(e.t.Text(3, 1, c.pad + 20), pad + "Thank you for using ") << c.title;
-    EXPECT_EQ(e.t.Attr(3, c.pad + 1), platform::MakeAttr(14, 0));
+    EXPECT_EQ(e.t.Attr(3, c.pad + 1), terminal::MakeAttr(14, 0));
     if (c.pad + 21 <= 80) {
-      EXPECT_EQ(e.t.Attr(3, c.pad + 21), platform::MakeAttr(12, 0));
+      EXPECT_EQ(e.t.Attr(3, c.pad + 21), terminal::MakeAttr(12, 0));
     }
   }
 }
@@ -67,9 +67,9 @@ TEST(Goodbye, BbsLineTrimmedAndColoured) {
   // "PLEASE WAIT WHILE The Hub RELOADS." is 34 characters: pad 23.
   const std::string row = e.t.Row(5);
   EXPECT_EQ(row.substr(0, 23 + 35), std::string(23, ' ') + "Please wait while The Hub reloads. ");
-  EXPECT_EQ(e.t.Attr(5, 24), platform::MakeAttr(11, 0));
-  EXPECT_EQ(e.t.Attr(5, 42), platform::MakeAttr(13, 0));
-  EXPECT_EQ(e.t.Attr(5, 50), platform::MakeAttr(11, 0));
+  EXPECT_EQ(e.t.Attr(5, 24), terminal::MakeAttr(11, 0));
+  EXPECT_EQ(e.t.Attr(5, 42), terminal::MakeAttr(13, 0));
+  EXPECT_EQ(e.t.Attr(5, 50), terminal::MakeAttr(11, 0));
   EXPECT_EQ(e.t.s().CurRow, 8) << "two lines, one line, the BBS line, two lines";
 }
 

@@ -513,7 +513,7 @@ TEST(ShortDropFile, CallInfoMessageInLightRed) {
   ReaderDoor r("CALLINFO.BBS");
   r.dir.Write("CALLINFO.BBS", "short");
   EXPECT_TRUE(EndsProgram([&] { r.t.door.ReadCallInfo(); }));
-  EXPECT_EQ(r.t.Attr(15, 25), platform::MakeAttr(12, 0));
+  EXPECT_EQ(r.t.Attr(15, 25), terminal::MakeAttr(12, 0));
 }
 
 // ------------------------------------------------------------- Failures

@@ -53,7 +53,7 @@ TEST(ErrorReport, FileNotFoundOnBothScreensAndInTheLog) {
   EXPECT_EQ(d.t.Text(1, 1, 14), "File not found");
   EXPECT_EQ(d.t.Text(3, 1, 52), "A fatal ERROR has occurred. DOOR program terminated.");
   EXPECT_EQ(d.t.Text(4, 1, 41), "Error #  53 in Line # 0 in program Jambix");
-  EXPECT_EQ(d.t.Attr(4, 1), platform::MakeAttr(12, 0));
+  EXPECT_EQ(d.t.Attr(4, 1), terminal::MakeAttr(12, 0));
   EXPECT_EQ(d.Log(),
             "Jambix: ERROR #  53  in Line 0  ON 12-21-1990 AT 16:08:00\r\n"
             "Jambix: ERROR #  53  ON 12-21-1990 AT 16:08:00\r\n");

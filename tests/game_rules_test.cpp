@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
 using game::Screen;
-using platform::MakeAttr;
+using terminal::MakeAttr;
 using testing_support::EndsProgram;
 using testing_support::TempDir;
 using testing_support::TestDoor;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/test_door.h"
 
 using game::Screen;
-using platform::MakeAttr;
+using terminal::MakeAttr;
 using testing_support::CallerScreen;
 using testing_support::TestDoor;
 
@@ -22,7 +22,7 @@ const std::string E = "\x1b";
 // A started door with a game on it. Every pause (a "Press <" prompt) leaves
 // a snapshot of both screens as they stood just before the prompt.
 struct Snapshot {
-  platform::Screen local;
+  terminal::Screen local;
   std::string callerBytes;
   std::string Text(int row, int col, int len) const {
     std::string s;

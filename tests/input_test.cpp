@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/test_door.h"
 
@@ -81,8 +81,8 @@ TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
   EXPECT_EQ(t.s().InputText, "ac");
   EXPECT_EQ(afterRubOut, "a ") << "the local rub-out blanks the b";
   EXPECT_EQ(t.Text(5, 10, 3), "ac ");
-  EXPECT_EQ(t.Attr(5, 10), platform::MakeAttr(who[0] == 'S' ? 11 : 10, 0));
-  EXPECT_EQ(t.Attr(5, 11), platform::MakeAttr(who[3] == 'S' ? 11 : 10, 0));
+  EXPECT_EQ(t.Attr(5, 10), terminal::MakeAttr(who[0] == 'S' ? 11 : 10, 0));
+  EXPECT_EQ(t.Attr(5, 11), terminal::MakeAttr(who[3] == 'S' ? 11 : 10, 0));
   EXPECT_EQ(t.line.sent, Echo(5, 10, 'a', who[0] == 'S') + Echo(5, 11, 'b', who[1] == 'S') +
                              "\b \b" + Echo(5, 11, 'c', who[3] == 'S') + "\r\n");
   EXPECT_EQ(t.s().CurCol, 12) << "two columns on; the line break leaves the column";
@@ -214,7 +214,7 @@ TEST(LocalModeInput, NeverTouchesTheLine) {
   EXPECT_EQ(t.line.rx.size(), 2u);
   EXPECT_EQ(t.line.sent, "");
   EXPECT_EQ(t.Text(1, 1, 2), "a ");
-  EXPECT_EQ(t.Attr(1, 1), platform::MakeAttr(11, 0));
+  EXPECT_EQ(t.Attr(1, 1), terminal::MakeAttr(11, 0));
 }
 
 // A chat started by F10 while GetInput waits runs GetInput itself.
@@ -421,9 +421,9 @@ TEST_P(CarrierLoss, LocalNoticeThenEndWithoutGoodbye) {
   }
   EXPECT_TRUE(EndsProgram([&] { t.door.GetInput(0); }));
   EXPECT_EQ(t.Text(10, 20, 16), "Carrier lost ...");
-  EXPECT_EQ(t.Attr(10, 20), platform::MakeAttr(12, 0));
+  EXPECT_EQ(t.Attr(10, 20), terminal::MakeAttr(12, 0));
   EXPECT_EQ(t.Text(10, 36, 17), " Loading Test BBS");
-  EXPECT_EQ(t.Attr(10, 37), platform::MakeAttr(11, 0));
+  EXPECT_EQ(t.Attr(10, 37), terminal::MakeAttr(11, 0));
   EXPECT_EQ(t.Row(1), std::string(80, ' ')) << "the screen was cleared first";
   EXPECT_EQ(t.line.sent.find("Thank you"), std::string::npos) << "no goodbye";
   if (GetParam() == Loss::AtReopen) {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "platform/linux_keyboard.h"
 
-using platform::ExtendedKey;
-using platform::KeyDecoder;
-using platform::KeyTable;
-using platform::MakeKeyTable;
+using terminal::ExtendedKey;
+using terminal::KeyDecoder;
+using terminal::KeyTable;
+using terminal::MakeKeyTable;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // on the caller's line and on the local screen.
 #include <gtest/gtest.h>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/test_door.h"
 
@@ -23,7 +23,7 @@ TEST(DisplayTextBytes, PositionedPieceToAnsiCaller) {
   EXPECT_EQ(t.s().CurRow, 8);
   EXPECT_EQ(t.s().CurCol, 32);
   EXPECT_EQ(t.Text(8, 27, 5), "Hello");
-  EXPECT_EQ(t.Attr(8, 27), platform::MakeAttr(15, 1));
+  EXPECT_EQ(t.Attr(8, 27), terminal::MakeAttr(15, 1));
 }
 
 TEST(DisplayTextBytes, NewLineSendsCrLfInsteadOfNul) {
@@ -55,7 +55,7 @@ TEST_P(DisplayTextColours, PiecesAndLocalAttribute) {
   if (c.blink) expect += E + "[0m";
   EXPECT_EQ(t.line.sent, expect);
   EXPECT_EQ(t.Attr(2, 3), c.localAttr);
-  EXPECT_EQ(t.screen().Attr(), platform::MakeAttr(15, 0)) << "local colour left at 15 on 0";
+  EXPECT_EQ(t.screen().Attr(), terminal::MakeAttr(15, 0)) << "local colour left at 15 on 0";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +72,7 @@ TEST(DisplayTextBytes, BellAfterTextAndPlainCallerGetsBareText) {
   t.door.DisplayText("Hi", 12, 0, 1, 1, 5, 5, 0, 0, 0);
   EXPECT_EQ(t.line.sent, "Hi\a" + Nul() + E + "[0m") << "blink reset goes even without ANSI";
   EXPECT_EQ(t.Text(5, 5, 2), "Hi") << "local screen still placed";
-  EXPECT_EQ(t.Attr(5, 5), platform::MakeAttr(12 + 16, 0));
+  EXPECT_EQ(t.Attr(5, 5), terminal::MakeAttr(12 + 16, 0));
   EXPECT_EQ(t.s().CurCol, 7) << "bell not counted";
 }
 
@@ -137,7 +137,7 @@ TEST(DisplayTextModes, LocalModeSendsNothingAndDisplayOffWritesNothing) {
   TestDoor u;
   u.Start();
   u.s().LocalDisplay = 0;
-  platform::Screen before = u.screen();
+  terminal::Screen before = u.screen();
   before.SetColor(15, 0);  // the one local change: the colour is always left at 15 on 0
   u.door.DisplayText("abc", 14, 0, 0, 0, 2, 2, 0, 0, 0);
   u.door.NewLines(1);

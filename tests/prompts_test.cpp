@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
-using platform::MakeAttr;
+using terminal::MakeAttr;
 using testing_support::CallerScreen;
 using testing_support::TempDir;
 using testing_support::TestDoor;

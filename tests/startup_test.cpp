@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BellCounter : public platform::Display {
  public:
   explicit BellCounter(int& bells) : bells_(bells) {}
-  void Paint(const platform::Screen&) override {}
+  void Paint(const terminal::Screen&) override {}
   void Bell() override { ++bells_; }
 
  private:

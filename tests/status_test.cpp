@@ -9,7 +9,7 @@
 
 #include "door/door.h"
 #include "platform/clock.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
@@ -18,9 +18,9 @@ using namespace testing_support;
 namespace {
 
 const std::string E = "\x1b";
-const uint8_t kBar = platform::MakeAttr(0, 7);
-const uint8_t kNode = platform::MakeAttr(14, 4);
-const uint8_t kBlinkBar = platform::MakeAttr(16, 7);
+const uint8_t kBar = terminal::MakeAttr(0, 7);
+const uint8_t kNode = terminal::MakeAttr(14, 4);
+const uint8_t kBlinkBar = terminal::MakeAttr(16, 7);
 
 const char* const kTexts[] = {
     "WARNING: Time expires in [5] minutes .....", "WARNING: Time expires in [4] minutes .....",
@@ -150,7 +150,7 @@ TEST(TimeWarnings, OneWarningsBytesAndTheOutputPositionKept) {
   const std::string row13 = t.Row(13);
   const size_t at = row13.find(text);
   ASSERT_NE(at, std::string::npos) << row13;
-  EXPECT_EQ(t.Attr(13, static_cast<int>(at) + 1), platform::MakeAttr(12, 0));
+  EXPECT_EQ(t.Attr(13, static_cast<int>(at) + 1), terminal::MakeAttr(12, 0));
 }
 
 TEST(TimeWarnings, UpTwiceAtThreeMinutesStartsTheRunDownAgain) {
@@ -235,7 +235,7 @@ TEST(TimeWarnings, DisplayOffStillWarnsAndEndsButDrawsNothing) {
   t.s().LocalDisplay = 0;
   t.s().HelpShown = 1;
   Warnings w(t);
-  const platform::Screen before = t.screen();
+  const terminal::Screen before = t.screen();
   t.clock.Set(10, 24, 0);
   t.door.StatusUpdate();
   t.door.ToggleHelpLines();
@@ -248,7 +248,7 @@ TEST(TimeWarnings, DisplayOffStillWarnsAndEndsButDrawsNothing) {
   EXPECT_EQ(w.heard[1].second, kTexts[5]);
   // The goodbye writes nothing locally either, so the screen is as it was
   // but for the colour DisplayText leaves.
-  platform::Screen expect = before;
+  terminal::Screen expect = before;
   expect.SetColor(15, 0);
   EXPECT_TRUE(t.screen() == expect);
 }
@@ -366,7 +366,7 @@ TEST(StatusLinesDrawing, LeavesTheTextWindowItsColourAndTheCursorAlone) {
   t.Start();
   PcboardCaller(t.s());
   t.door.ClearScreen();
-  platform::Screen& scr = t.screen();
+  terminal::Screen& scr = t.screen();
   scr.Locate(5, 1);
   scr.Write(std::string(80, 'x'));  // the cursor waits to wrap at column 80
   t.s().CurRow = 5;
@@ -375,7 +375,7 @@ TEST(StatusLinesDrawing, LeavesTheTextWindowItsColourAndTheCursorAlone) {
   t.door.StatusUpdate();
   EXPECT_EQ(scr.WindowTop(), 1);
   EXPECT_EQ(scr.WindowBottom(), 23);
-  EXPECT_EQ(scr.Attr(), platform::MakeAttr(7, 0));
+  EXPECT_EQ(scr.Attr(), terminal::MakeAttr(7, 0));
   scr.Write("y");
   EXPECT_EQ(t.Text(5, 80, 1), "x") << "the pending wrap survived";
   EXPECT_EQ(t.Text(6, 1, 1), "y");

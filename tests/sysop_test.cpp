@@ -9,7 +9,7 @@
 
 #include "door/door.h"
 #include "platform/run_time_error.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
@@ -134,7 +134,7 @@ TEST_P(SysopFlagKeys, ToggleAndBlinkOnRow24) {
     EXPECT_EQ(t.s().SysopFlag, c.flags[i]) << "after key " << i;
     if (c.dropPcboard == 1) {
       EXPECT_EQ(t.Text(24, 74, 1), c.flags[i]);
-      EXPECT_EQ(t.Attr(24, 74), platform::MakeAttr(16, 7)) << "black blinking on grey";
+      EXPECT_EQ(t.Attr(24, 74), terminal::MakeAttr(16, 7)) << "black blinking on grey";
     } else {
       EXPECT_EQ(t.Row(24), row24);
     }
@@ -170,11 +170,11 @@ TEST(LocalDisplayKey, OffBlanksEverythingThenOnBringsFreshStatusLines) {
   v.Press(kF9);
   EXPECT_EQ(t.s().LocalDisplay, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.Row(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(t.Attr(25, 1), platform::MakeAttr(7, 0));
+  EXPECT_EQ(t.Attr(25, 1), terminal::MakeAttr(7, 0));
   EXPECT_FALSE(t.screen().CursorVisible());
   EXPECT_EQ(t.screen().CursorRow(), 1);
   EXPECT_EQ(t.screen().CursorCol(), 1);
-  const platform::Screen off = t.screen();
+  const terminal::Screen off = t.screen();
 
   // The caller's side goes on; the local screen stays blank, and no chat starts.
   t.door.DisplayText("during", 14, 0, 0, 0, 6, 5, 0, 0, 0);
@@ -183,7 +183,7 @@ TEST(LocalDisplayKey, OffBlanksEverythingThenOnBringsFreshStatusLines) {
   t.door.ServeEvents();  // a timer tick draws nothing either
   EXPECT_NE(t.line.sent.find("during"), std::string::npos);
   EXPECT_EQ(t.line.sent.find("Sysop CHAT"), std::string::npos);
-  platform::Screen expect = off;
+  terminal::Screen expect = off;
   expect.SetColor(15, 0);  // the one trace DisplayText leaves: its colour
   EXPECT_TRUE(t.screen() == expect);
 
@@ -192,7 +192,7 @@ TEST(LocalDisplayKey, OffBlanksEverythingThenOnBringsFreshStatusLines) {
   v.Press(kF9);
   EXPECT_EQ(t.s().LocalDisplay, -1);
   EXPECT_EQ(t.Text(24, 1, 2), "3 ");
-  EXPECT_EQ(t.Attr(24, 1), platform::MakeAttr(14, 4));
+  EXPECT_EQ(t.Attr(24, 1), terminal::MakeAttr(14, 4));
   EXPECT_EQ(t.Text(25, 60, 9), "HOME=Help");
   EXPECT_EQ(t.Row(5), std::string(80, ' ')) << "what stood there before is not restored";
   EXPECT_TRUE(t.screen().CursorVisible());
@@ -247,9 +247,9 @@ TEST(SysopChat, BothSidesTypeUntilTheSysopsEscAndTheMinutesComeBack) {
   EXPECT_EQ(caller.Row(6), "Sysop CHAT ended at 10:12");
   // And the sysop's.
   EXPECT_EQ(t.Text(2, 1, 5), "hello");
-  EXPECT_EQ(t.Attr(2, 1), platform::MakeAttr(10, 0));
+  EXPECT_EQ(t.Attr(2, 1), terminal::MakeAttr(10, 0));
   EXPECT_EQ(t.Text(3, 1, 2), "hi");
-  EXPECT_EQ(t.Attr(3, 1), platform::MakeAttr(11, 0));
+  EXPECT_EQ(t.Attr(3, 1), terminal::MakeAttr(11, 0));
 }
 
 struct ChatTimeCase {
@@ -359,7 +359,7 @@ TEST(SysopShell, CallerToldTimerStoppedScreensClearedPromptResumes) {
   EXPECT_EQ(caller.Cell(3, 26).fg, 14) << "bright cyan on the caller's palette";
   EXPECT_EQ(t.Text(3, 26, 29), "I'm back. Thanks for waiting!");
   EXPECT_EQ(t.Text(5, 29, 23), "Press ENTER to continue");
-  EXPECT_EQ(t.Attr(5, 29), platform::MakeAttr(11, 0));
+  EXPECT_EQ(t.Attr(5, 29), terminal::MakeAttr(11, 0));
   EXPECT_EQ(t.Text(24, 1, 2), "3 ") << "the status lines are rebuilt";
 }
 

@@ -21,16 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/local_terminal.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/terminal_display.h"
+#include "terminal/render_diff.h"
 #include "tests/support/caller_screen.h"
 
 using platform::LocalTerminal;
-using platform::MakeAttr;
-using platform::RenderDiff;
-using platform::Screen;
+using terminal::MakeAttr;
+using terminal::RenderDiff;
+using terminal::Screen;
 using platform::TerminalDisplay;
 using testing_support::CallerScreen;
 
@@ -70,9 +71,9 @@ int Palette(int pc) {
   std::string report;
   for (int r = 1; r <= Screen::kRows; ++r) {
     for (int c = 1; c <= Screen::kCols; ++c) {
-      const platform::Cell want = s.Read(r, c);
+      const terminal::Cell want = s.Read(r, c);
       const auto got = term.Cell(r, c);
-      const bool same = got.glyph == platform::Cp437GlyphUtf8(want.ch) && got.fg == Palette(want.attr & 15) &&
+      const bool same = got.glyph == terminal::Cp437GlyphUtf8(want.ch) && got.fg == Palette(want.attr & 15) &&
                         got.bg == Palette((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0);
       if (!same && ++wrong <= 5) {
         report += " (" + std::to_string(r) + "," + std::to_string(c) + ") shows '" + got.glyph + "' fg " +

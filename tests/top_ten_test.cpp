@@ -16,7 +16,7 @@
 #include "door/top_ten_store.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
@@ -442,7 +442,7 @@ TEST_F(Offer, AsksOnRowElevenInYellow) {
             std::string(E + "[1;37;40m" + E + "[2J").size())
       << "after the clearing, the question";
   EXPECT_EQ(t.Text(11, 1, static_cast<int>(kPrompt.size())), kPrompt);
-  EXPECT_EQ(t.Attr(11, 17), platform::MakeAttr(14, 0));
+  EXPECT_EQ(t.Attr(11, 17), terminal::MakeAttr(14, 0));
 }
 
 TEST_F(Offer, AnswersThatDecline) {
@@ -467,7 +467,7 @@ TEST_F(Offer, AnswersThatShowTheList) {
     for (int row = 1; row <= 14; ++row) {
       EXPECT_EQ(t.Row(row), plain[row - 1] + Blanks(80 - plain[row - 1].size())) << key << row;
       EXPECT_EQ(t.Attr(row, 1 + static_cast<int>(plain[row - 1].find_first_not_of(' '))),
-                platform::MakeAttr(colours[row - 1], 0))
+                terminal::MakeAttr(colours[row - 1], 0))
           << "key '" << key << "' row " << row;
     }
     CallerScreen caller;

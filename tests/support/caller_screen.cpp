@@ -2,12 +2,12 @@
 
 #include <vterm.h>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace testing_support {
 
 std::string Cp437StreamToUtf8(std::string_view bytes) {
-  platform::Cp437Utf8Stream stream;
+  terminal::Cp437Utf8Stream stream;
   return stream.Convert(bytes);
 }
 
@@ -53,7 +53,7 @@ CallerCell CallerScreen::Cell(int row, int col) const {
   out.glyph.clear();
   if (cell.chars[0] == 0) out.glyph.push_back(' ');
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-    platform::AppendUtf8(out.glyph, cell.chars[i]);
+    terminal::AppendUtf8(out.glyph, cell.chars[i]);
   out.bold = cell.attrs.bold;
   out.blink = cell.attrs.blink;
   out.fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : 7;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -51,7 +51,7 @@ class CallerScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   std::string answer_;
-  platform::Cp437Utf8Stream stream_;  // a sequence may span feeds
+  terminal::Cp437Utf8Stream stream_;  // a sequence may span feeds
   int rows_, cols_;
 };
 

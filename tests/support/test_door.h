@@ -29,7 +29,7 @@ struct TestDoor {
   explicit TestDoor(std::string commandLine = "");
 
   door::DoorState& s() { return door.state; }
-  platform::Screen& screen() { return console.screen(); }
+  terminal::Screen& screen() { return console.screen(); }
 
   // A remote caller on COM1 with ANSI and the local display on, cursor at 1,1.
   void Start(bool ansi = true, bool local = false);

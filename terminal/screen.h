@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace terminal {
 
 struct Cell {
   uint8_t ch = ' ';
@@ -75,4 +75,4 @@ class Screen {
   uint8_t attr_ = 0x07;
 };
 
-}  // namespace platform
+}  // namespace terminal

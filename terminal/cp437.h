@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace terminal {
 
 char32_t Cp437ToUnicode(uint8_t byte);
 // The glyph of one byte as UTF-8.
@@ -25,4 +25,4 @@ class Cp437Utf8Stream {
   int escape_ = 0;  // 0 text, 1 after ESC, 2 inside a CSI
 };
 
-}  // namespace platform
+}  // namespace terminal

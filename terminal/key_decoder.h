@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace terminal {
 
 // PC scan codes of the extended keys the door knows.
 namespace scan {
@@ -87,4 +87,4 @@ class KeyDecoder {
   bool afterCr_ = false;   // CR LF is one Enter
 };
 
-}  // namespace platform
+}  // namespace terminal

@@ -15,9 +15,9 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
-namespace platform {
+namespace terminal {
 
 class AnsiInterpreter {
  public:
@@ -57,4 +57,4 @@ class AnsiInterpreter {
   std::function<void()> bell_;
 };
 
-}  // namespace platform
+}  // namespace terminal

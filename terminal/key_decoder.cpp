@@ -1,11 +1,11 @@
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
@@ -288,4 +288,4 @@ double KeyDecoder::WaitHint(double now) const {
   return QuietSince(lastFeed_, now) ? 0 : kEscQuiet - (now - lastFeed_);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,6 +1,6 @@
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 constexpr char32_t kLow[32] = {
@@ -87,4 +87,4 @@ std::string Cp437Utf8Stream::Convert(std::string_view bytes) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace terminal

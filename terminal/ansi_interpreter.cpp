@@ -1,10 +1,10 @@
-#include "platform/ansi_interpreter.h"
+#include "terminal/ansi_interpreter.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 enum State : uint8_t {
@@ -361,4 +361,4 @@ void AnsiInterpreter::AdoptAttr(uint8_t attr) {
   lastAttr_ = attr;
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,8 +1,8 @@
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace terminal {
 
 uint8_t MakeAttr(int fg, int bg) {
   fg &= 31;
@@ -88,4 +88,4 @@ Cell Screen::Read(int row, int col) const {
   return cells_[(row - 1) * kCols + (col - 1)];
 }
 
-}  // namespace platform
+}  // namespace terminal
