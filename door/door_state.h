@@ -19,7 +19,7 @@ struct DoorState {
   std::string BbsName, SysopFirstName, SysopLastName, SysopName;
 
   // Drop-file kind (plus-one flags) and related paths.
-  int16_t DropPcboard = 0, DropDoorSys = 0, DropCallInfo = 0;
+  int16_t DropPcboard = 0, DropDoorSys = 0, DropCallInfo = 0, DropDoor32 = 0;
   std::string PcboardDatPath, UsersFilePath;
   std::string PcbRecord;  // the 128-byte PCBOARD.SYS record as read
 
@@ -29,6 +29,9 @@ struct DoorState {
   int16_t DataBits = 0;
   int16_t ErrorCorrected = 0;  // plus-one
   int16_t LocalMode = 0;       // plus-one
+  int16_t CommType = 0;        // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet socket
+  int32_t CommHandle = 0;      // DOOR32.SYS line 2
+  int16_t CharsetChoice = 0;   // --charset: 0 cp437, 1 utf-8, 2 auto
 
   // The caller as the BBS describes them.
   std::string CallerName, FirstName, CallerCity, HomePhone, DataPhone;

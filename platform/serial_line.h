@@ -37,6 +37,20 @@ class SerialLine {
   virtual int PollFd() const { return -1; }
   // The door is ending: give the line's settings back exactly as first found.
   virtual void Release() {}
+
+  // The line a DOOR32.SYS names: comm type (1 serial, 2 telnet socket) and
+  // its handle, with the COM port to fall back on through the port map.
+  // Failures as Open's. A later Open (the door's own reopen) reopens this line.
+  virtual void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) {
+    (void)commType;
+    (void)handle;
+    Open(port, 8, 0, speed, handshake);
+  }
+  // The caller's character set on the wire: the door's code page 437 bytes
+  // as they are (false), or each as its Unicode character in UTF-8 (true).
+  virtual void SetUtf8(bool on) { (void)on; }
+  // Sends what the line still holds back; the door calls it before it waits.
+  virtual void Flush() {}
 };
 
 }  // namespace platform
