@@ -33,7 +33,8 @@ void EscapeParser::Feed(std::string_view bytes, EscapeHandler& handler) {
   };
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<uint8_t>(bytes[i]);
-    if (state_ != kGround && b >= 0x80) state_ = kGround;  // broken off: the byte is text
+    // Broken off: the byte counts as in ground.
+    if (state_ != kGround && (b >= 0x80 || (keyboard_ && (b < 0x20 || b == kDel)))) state_ = kGround;
     if (state_ == kGround) {
       if (b == kEsc) {
         flush(i);
@@ -81,7 +82,7 @@ void EscapeParser::Sequence(uint8_t b, EscapeHandler& handler) {
         state_ = kCsiEntry;
       } else if (b == 'O' && keyboard_ && !seq_.intermediate) {
         seq_.ss3 = true;
-        state_ = kLastByte;
+        state_ = kCsiEntry;
       } else {
         seq_.final = b;
         seq_.raw = raw_;
@@ -134,8 +135,7 @@ void EscapeParser::Sequence(uint8_t b, EscapeHandler& handler) {
       seq_.final = b;
       seq_.raw = raw_;
       state_ = kGround;
-      if (seq_.ss3) handler.Escape(seq_);
-      else handler.Csi(seq_);
+      handler.Csi(seq_);
       return;
     case kGround:
       return;

@@ -7,9 +7,11 @@
 // - Inside a sequence, a control of the set is executed without ending it,
 //   other C0 bytes and DEL are passed over, CAN and SUB cancel it, ESC starts
 //   a new one, and a byte of 128 or above breaks it off and counts as text.
-// - Keyboard rules (what terminals send for keys, off for display): ESC O and
-//   one more byte is a sequence (SS3: keypad and F1-F4), and so is ESC [ [ and
-//   one more byte (the Linux console's F1-F5).
+// - Keyboard rules (for what terminals send as keys; off for display): a
+//   key's sequence holds only bytes 0x20-0x7E, so any other byte (a control,
+//   ESC, DEL, a byte of 128 or above) breaks it off and is taken as typed;
+//   ESC O opens a sequence like ESC [ (SS3: keypad, F1-F4, their modified
+//   forms), and ESC [ [ takes one more byte (the Linux console's F1-F5).
 // - A CSI with ':' or a marker ('<' '=' '>' '?') after its start is malformed:
 //   swallowed up to its final byte, no event.
 // State (a partial sequence) carries across calls; Reset drops it.
@@ -36,7 +38,7 @@ struct EscapeSequence {
   std::string_view raw;   // ESC to the final byte as received, controls executed inside left out
   bool overlong = false;  // raw passed kMaxRaw and is cut there
   char marker = 0;        // a CSI's '<', '=', '>' or '?' opening its parameters ('[' for ESC [ [ x)
-  bool ss3 = false;       // ESC O x (keyboard rules): final is x
+  bool ss3 = false;       // opened by ESC O (keyboard rules), reported as a CSI
   bool intermediate = false;  // bytes 0x20-0x2F before the final byte
   uint8_t final = 0;
   uint16_t params[kMaxParams] = {};

@@ -43,8 +43,9 @@ const Case kCases[] = {
     {"ctrl keys and del", "\x03\x08\x15\x18\x7f", "\x03\x08\x15\x18\x7f"},
     {"high bytes", "\x81\xe1", "\x81\xe1"},
     {"high byte breaks a sequence", E + "[\x81" "z", "\x81z"},
-    {"can cancels a sequence", E + "[1\x18y", "y"},
-    {"control inside a sequence is typed", E + "[1\b;1R", "\b"},
+    {"a control breaks a sequence and is typed", E + "[1\x18y" + E + "[2\r" + E + "\b", "\x18y\r\b"},
+    {"del breaks a sequence and is typed", E + "O\x7f", "\x7f"},
+    {"modified keypad keys", E + "O2P" + E + "O5A" + "z", "z"},
     {"esc restarts a sequence", E + "[1" + E + "[Az", "z"},
 };
 
