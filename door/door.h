@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "door/door_state.h"
 #include "door/platform_services.h"
@@ -43,6 +44,11 @@ class Door {
   void ClearScreen();
   void SendAnsiMusic(const std::string& notes);
   void DelaySeconds(uint16_t seconds);
+  // The one path of the door's bytes to the caller (none in local mode).
+  void SendToCaller(std::string_view bytes);
+  // Before the door waits: what the line holds back goes to the caller and
+  // the local console is painted.
+  void Present();
 
   // --- Boxes and lines (boxes.cpp) ---
   void DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,

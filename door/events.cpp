@@ -104,7 +104,7 @@ void Door::ServeEvents() {
 }
 
 void Door::WaitForInput(double maxSeconds) {
-  p_.console.Present();
+  Present();
   if (!localKeys_.empty()) return;
   double tick = SecondsToTimerTick(Now());
   double wait = maxSeconds;

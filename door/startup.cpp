@@ -96,7 +96,7 @@ void Door::DetectAnsi() {
   DoorState& s = state;
   if (s.LocalMode == 1) return;
   p_.line.FlushInput();
-  p_.line.Send(s.EscChar + "[6n");
+  SendToCaller(s.EscChar + "[6n");
   DelaySeconds(2);
   // Any reply holding "[" is taken for a cursor report; nothing here lowers AnsiMode.
   while (p_.line.DataWaiting() != 0) {

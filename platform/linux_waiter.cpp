@@ -120,3 +120,14 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+int SignalWakeFd() { return gInstalled ? gPipe[0] : -1; }
+
+bool TakeSignalWake() {
+  if (gInstalled) DrainWakePipe();
+  return gStop != 0;
+}
+
+}  // namespace platform

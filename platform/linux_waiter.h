@@ -36,3 +36,13 @@ class LinuxWaiter : public Waiter {
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// For a send blocked elsewhere in the platform: a descriptor that turns
+// readable when SIGHUP, SIGTERM or SIGWINCH arrives (-1 while no waiter
+// lives), and, emptying it, whether a stop (SIGHUP, SIGTERM) was asked.
+int SignalWakeFd();
+bool TakeSignalWake();
+
+}  // namespace platform

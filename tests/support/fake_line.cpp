@@ -13,6 +13,7 @@ void FakeLine::Open(int port, int, int, int32_t, int handshake) {
 
 void FakeLine::Close() {
   if (!open) return;
+  Flush();
   open = false;
   ++closes;
 }

@@ -21,12 +21,14 @@ class FakeLine : public platform::SerialLine {
   int CarrierLost() override { return open && carrierLost ? 1 : 0; }
   void Send(std::string_view bytes) override;
   bool TakeCarrierLossEvent() override;
+  void Flush() override { flushedUpTo = sent.size(); }
 
   // Queues bytes as if the caller typed them.
   void Feed(const std::string& bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
   // Everything sent so far, concatenated.
   std::string sent;
   std::vector<std::string> sends;  // one entry per Send call
+  size_t flushedUpTo = 0;          // bytes of sent that a Flush (or Close) has let go
   std::deque<char> rx;
   bool open = false;
   bool carrierLost = false;
