@@ -114,7 +114,7 @@ void Door::ReadDoorSys() {
   DoorState& s = state;
   BeginDropFile(ShortFileKind::kDoorSys, 12);
 
-  std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath);
+  std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath, 0, kLines);
   for (std::string& line : lines) line = Trim(line);
   if (lines.size() >= kLines) {
     Convert(s, lines, kLines);
