@@ -123,6 +123,8 @@ class Door {
   // Waits for input without spinning: at most maxSeconds, less when the timer
   // is due sooner; paints the local console first.
   void WaitForInput(double maxSeconds);
+  // The node's status record for the console's list of nodes.
+  void PublishStatus();
   bool Exiting() const { return exiting_; }
 
   PlatformServices& platform() { return p_; }
