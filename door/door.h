@@ -8,7 +8,9 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/platform_services.h"
 
@@ -27,13 +29,17 @@ class Door {
   DoorState state;  // the shared record, reached directly
 
   // --- Start-up (startup.cpp) ---
+  // The command line main parsed from the process's arguments; without it
+  // DoorInit parses the platform's command-line text split at blanks.
+  void UseCommandLine(const CommandLine& commandLine) { commandLine_ = commandLine; haveCommandLine_ = true; }
   void DoorInit();
   void DetectAnsi();
 
-  // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp) ---
+  // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp, read_door32.cpp) ---
   void ReadPcboardSys();
   void ReadDoorSys();
   void ReadCallInfo();
+  void ReadDoor32Sys();
 
   // --- Output (output.cpp) ---
   void DisplayText(std::string text, int16_t foreground, int16_t background, int16_t blink,
@@ -43,6 +49,11 @@ class Door {
   void ClearScreen();
   void SendAnsiMusic(const std::string& notes);
   void DelaySeconds(uint16_t seconds);
+  // The one path of the door's bytes to the caller (none in local mode).
+  void SendToCaller(std::string_view bytes);
+  // Before the door waits: what the line holds back goes to the caller and
+  // the local console is painted.
+  void Present();
 
   // --- Boxes and lines (boxes.cpp) ---
   void DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
@@ -112,6 +123,8 @@ class Door {
   // Waits for input without spinning: at most maxSeconds, less when the timer
   // is due sooner; paints the local console first.
   void WaitForInput(double maxSeconds);
+  // The node's status record for the console's list of nodes.
+  void PublishStatus();
   bool Exiting() const { return exiting_; }
 
   PlatformServices& platform() { return p_; }
@@ -146,6 +159,8 @@ class Door {
   bool timeAccounted_ = false;
   // --- sysop.cpp ---
   // --- startup.cpp ---
+  CommandLine commandLine_;
+  bool haveCommandLine_ = false;
   // --- error_trap.cpp ---
   bool trapping_ = false;     // the report and its DoorExit are running
   std::string errorMessage_;  // shown by the report, then emptied

@@ -41,8 +41,12 @@ class CallerScreen {
 
   // Feeds bytes as the door sent them, decoded as this caller's terminal does.
   void Feed(std::string_view door);
-  // Feeds UTF-8 to a terminal that clears on FF (the sysop's console model).
+  // Feeds UTF-8 (or, with UTF-8 off, bytes as they are) to a terminal that
+  // clears on FF (the sysop's console model).
   void FeedUtf8(std::string_view utf8);
+  // A terminal that decodes UTF-8 (the default) or shows each byte as a
+  // character; resets the terminal.
+  void SetUtf8(bool on);
   // What the terminal answered (e.g. to ESC[6n), taken and cleared.
   std::string TakeAnswer();
 
