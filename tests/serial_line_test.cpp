@@ -589,3 +589,47 @@ TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pty always reads back CS8 without parity, so the framing a real serial
+// port keeps is judged on the settings the door computes for it: speed 0
+// leaves a BBS's 7-bit line with parity as found, raw all the same.
+struct FramingCase {
+  const char* name;
+  tcflag_t found;  // CSIZE | PARENB | PARODD as the BBS left them
+  int dataBits, parity;
+  int32_t speed;
+  tcflag_t want;
+};
+
+class SerialDoorFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(SerialDoorFraming, SpeedZeroKeepsCharacterSizeAndParity) {
+  const FramingCase& c = GetParam();
+  termios found{};
+  found.c_iflag = ICRNL | IXON | ISTRIP | INPCK;
+  found.c_oflag = OPOST | ONLCR;
+  found.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
+  found.c_cflag = c.found | CREAD | HUPCL;
+  cfsetspeed(&found, B2400);
+  const termios t = platform::DoorTermios(found, c.dataBits, c.parity, c.speed, 2);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD), c.want);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << "raw";
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(t.c_iflag & INPCK, found.c_iflag & INPCK) << "parity checking as the BBS set it";
+  EXPECT_EQ(t.c_cflag & HUPCL, HUPCL) << "HUPCL as found";
+  EXPECT_EQ(cfgetospeed(&t), c.speed == 0 ? B2400 : B9600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialDoorFraming,
+    ::testing::Values(FramingCase{"SevenEvenKept", CS7 | PARENB, 8, 0, 0, CS7 | PARENB},
+                      FramingCase{"SevenOddKept", CS7 | PARENB | PARODD, 8, 0, 0, CS7 | PARENB | PARODD},
+                      FramingCase{"EightNoneKept", CS8, 7, 2, 0, CS8},
+                      FramingCase{"AskedWithASpeed", CS7 | PARENB, 8, 0, 9600, CS8},
+                      FramingCase{"SevenEvenAskedWithASpeed", CS8, 7, 2, 9600, CS7 | PARENB}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
