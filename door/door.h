@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/platform_services.h"
 
@@ -28,13 +29,17 @@ class Door {
   DoorState state;  // the shared record, reached directly
 
   // --- Start-up (startup.cpp) ---
+  // The command line main parsed from the process's arguments; without it
+  // DoorInit parses the platform's command-line text split at blanks.
+  void UseCommandLine(const CommandLine& commandLine) { commandLine_ = commandLine; haveCommandLine_ = true; }
   void DoorInit();
   void DetectAnsi();
 
-  // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp) ---
+  // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp, read_door32.cpp) ---
   void ReadPcboardSys();
   void ReadDoorSys();
   void ReadCallInfo();
+  void ReadDoor32Sys();
 
   // --- Output (output.cpp) ---
   void DisplayText(std::string text, int16_t foreground, int16_t background, int16_t blink,
@@ -118,6 +123,8 @@ class Door {
   // Waits for input without spinning: at most maxSeconds, less when the timer
   // is due sooner; paints the local console first.
   void WaitForInput(double maxSeconds);
+  // The node's status record for the console's list of nodes.
+  void PublishStatus();
   bool Exiting() const { return exiting_; }
 
   PlatformServices& platform() { return p_; }
@@ -152,6 +159,8 @@ class Door {
   bool timeAccounted_ = false;
   // --- sysop.cpp ---
   // --- startup.cpp ---
+  CommandLine commandLine_;
+  bool haveCommandLine_ = false;
   // --- error_trap.cpp ---
   bool trapping_ = false;     // the report and its DoorExit are running
   std::string errorMessage_;  // shown by the report, then emptied

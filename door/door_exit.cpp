@@ -3,7 +3,8 @@
 // PCBOARD.SYS is patched in place (only its first 128 bytes, only the fields
 // the door owns); DOOR.SYS and CALLINFO.BBS are written complete beside the
 // original and renamed over it, so the BBS finds the old file or the new one,
-// never half of one. The password goes to the drop file and nowhere else.
+// never half of one. DOOR32.SYS is left exactly as the host wrote it. The
+// password goes to the drop file and nowhere else.
 #include "door/door.h"
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
@@ -82,6 +83,7 @@ void Door::BeginDropFile(ShortFileKind k, int64_t minimumBytes) {
   s.DropPcboard = k == ShortFileKind::kPcboard ? 1 : 0;
   s.DropDoorSys = k == ShortFileKind::kDoorSys ? 1 : 0;
   s.DropCallInfo = k == ShortFileKind::kCallInfo ? 1 : 0;
+  s.DropDoor32 = k == ShortFileKind::kDoor32 ? 1 : 0;
   if (!platform::FileExists(s.DropFilePath)) dropFileMissing_ = true;
   EndIfDropFileShort(*this, minimumBytes, k);
 }
@@ -129,6 +131,7 @@ void Door::DoorExit(const std::string& answer) {
     } else if (s.DropDoorSys == 1) {
       platform::ReplaceFile(s.DropFilePath, DoorSysText(s));
     }
+    // DOOR32.SYS: hosts never read it back, so it stays as they wrote it.
     // No kind set: the error came before any reader began, and there is no
     // drop file of the BBS's to give back.
   });

@@ -3,6 +3,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "platform/files.h"
+#include "platform/run_time_error.h"
 
 namespace door {
 
@@ -56,6 +57,21 @@ std::string CallInfoCodeFromSpeed(const std::string& connectSpeed, const std::st
   if (speed == "1200") return "2";
   if (speed == "9600" || connectSpeed == "LOCAL") return "3";
   return connectSpeed;
+}
+
+void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
+                      const std::function<void(size_t, const std::string&)>& convert) {
+  const size_t count = lines.size() < expected ? lines.size() : expected;
+  int firstError = 0;
+  for (size_t n = 1; n <= count; ++n) {
+    try {
+      convert(n, lines[n - 1]);
+    } catch (const platform::RunTimeError& e) {
+      if (firstError == 0) firstError = e.number;
+    }
+  }
+  if (count < expected) throw platform::RunTimeError{platform::err::kInputPastEnd};
+  if (firstError != 0) throw platform::RunTimeError{firstError};
 }
 
 void EndIfDropFileShort(Door& door, int64_t minimum, ShortFileKind kind) {

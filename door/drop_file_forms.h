@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace door {
 
@@ -30,10 +32,20 @@ std::string CallInfoSpeedFromCode(const std::string& code);
 // other value gives "3"); a speed the reader did not decode is written as read.
 std::string CallInfoCodeFromSpeed(const std::string& connectSpeed, const std::string& portSpeed);
 
+// The lines of a text drop file that should have `expected` lines: convert(n,
+// text) for each line 1..expected in order. A number that does not fit in one
+// line (RunTimeError) does not stop the later ones; the first is raised once
+// every line has run, so the write-back after the report keeps the BBS's
+// later lines. A file with fewer lines converts the ones it has (a number
+// that does not fit leaves its field 0 and does not hide the shortage) and is
+// Input Past End.
+void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
+                      const std::function<void(size_t, const std::string&)>& convert);
+
 // The drop file is shorter than minimum bytes: bell, "Error reading " + the
 // path on the local console (how depends on the kind), the wait, and the end
 // of the program (throws ProgramEnd). Nothing is written or logged.
-enum class ShortFileKind { kPcboard, kDoorSys, kCallInfo };
+enum class ShortFileKind { kPcboard, kDoorSys, kCallInfo, kDoor32 };
 void EndIfDropFileShort(Door& door, int64_t minimum, ShortFileKind kind);
 
 }  // namespace door

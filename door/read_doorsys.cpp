@@ -14,23 +14,6 @@ constexpr size_t kLines = 52;
 int16_t YesMinusOne(const std::string& text) { return text == "Y" ? -1 : 0; }
 int16_t YesPlusOne(const std::string& text) { return text == "Y" ? 1 : 0; }
 
-void ConvertLine(DoorState& s, size_t n, const std::string& v);
-
-// Converts lines 1..count (count <= 52) into the state, in line order. A
-// number that does not fit is Overflow, raised once every line is read: the
-// write-back after the report then keeps the BBS's later lines.
-void Convert(DoorState& s, const std::vector<std::string>& lines, size_t count) {
-  int firstError = 0;
-  for (size_t n = 1; n <= count; ++n) {
-    try {
-      ConvertLine(s, n, lines[n - 1]);
-    } catch (const platform::RunTimeError& e) {
-      if (firstError == 0) firstError = e.number;
-    }
-  }
-  if (firstError != 0) throw platform::RunTimeError{firstError};
-}
-
 void ConvertLine(DoorState& s, size_t n, const std::string& v) {
   switch (n) {
     case 1: s.ComPortText = v; break;
@@ -114,21 +97,11 @@ void Door::ReadDoorSys() {
   DoorState& s = state;
   BeginDropFile(ShortFileKind::kDoorSys, 12);
 
-  std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath);
+  std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath, 0, kLines);
   for (std::string& line : lines) line = Trim(line);
-  if (lines.size() >= kLines) {
-    Convert(s, lines, kLines);
-    return;
-  }
-  // A short file is Input Past End. The lines it has are still kept, so the
-  // write-back after the error report gives the BBS its own values back
-  // rather than blanks; a number that does not fit there leaves its field 0
-  // and does not hide the shortage.
-  try {
-    Convert(s, lines, lines.size());
-  } catch (const platform::RunTimeError&) {
-  }
-  throw platform::RunTimeError{platform::err::kInputPastEnd};
+  // A short file is Input Past End; the lines it has are still kept, so the
+  // write-back after the error report gives the BBS its own values back.
+  ConvertDropLines(lines, kLines, [&](size_t n, const std::string& v) { ConvertLine(s, n, v); });
 }
 
 }  // namespace door

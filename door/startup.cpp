@@ -1,22 +1,36 @@
-// Start-up: the fixed strings and start time, the configuration file named by
-// the command line, the drop-file reader chosen by the path's ending, the
-// sysop keys, the 30-second timer and, for a remote caller, the line with its
-// carrier watch; then the ANSI probe the game runs next. A failing read is a
-// RunTimeError for the trap main wraps around the visit; the state keeps
-// whatever was filled before it.
+// Start-up: the fixed strings and start time, the command line, the
+// configuration file it names (its line 1 replaced by -D when given), the
+// drop-file reader chosen by the path's ending, the sysop keys, the 30-second
+// timer and, for a remote caller, the line with its carrier watch; then the
+// ANSI probe the game runs next, which in `auto` also finds out whether the
+// caller's terminal decodes UTF-8. A failing read is a RunTimeError for the
+// trap main wraps around the visit; the state keeps whatever was filled
+// before it. A wrong command line ends the program before anything is opened.
 #include <string>
 #include <vector>
 
+#include "door/command_line.h"
 #include "door/door.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "terminal/cursor_reports.h"
 
 namespace door {
 namespace {
 
 constexpr size_t kConfigurationLines = 4;
+constexpr double kProbeSeconds = 2.0;
+// An answer longer than this is not a terminal's: the probe stops reading and
+// what follows is input like any other.
+constexpr size_t kMaxAnswerBytes = 4096;
+// The UTF-8 test of `auto`, sent right after the ANSI query: back to column 1,
+// U+00E9 as UTF-8 (one cell on a UTF-8 terminal, two on one that shows bytes,
+// neither byte a C1 control), a second query, then blanks over the mark and
+// back to column 1 (six cover it even where ESC shows as a glyph).
+constexpr char kUtf8Test[] = "\r\xC3\xA9\x1b[6n\r      \r";
+constexpr int kUtf8Column = 2;  // the second report's column on a UTF-8 terminal
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -65,11 +79,18 @@ void Door::DoorInit() {
   s.StartMinutes = static_cast<int16_t>(start.MinutesSinceMidnight());
   s.IdleSince = static_cast<float>(start.SecondsSinceMidnight());
 
-  ReadConfiguration(s, p_.commandLine);
+  const CommandLine cl = haveCommandLine_ ? commandLine_ : ParseCommandLineText(p_.commandLine);
+  // main reports a wrong command line itself; here nothing is opened or written.
+  if (cl.action != CommandLine::Action::kRun) throw ProgramEnd{};
+  s.CharsetChoice = cl.charset;
+  ReadConfiguration(s, cl.configPath);
+  if (!cl.dropFile.empty()) s.DropFilePath = UpperCase(Trim(cl.dropFile));
 
   // Only the ending counts: the path was upper-cased, so door.sys matches too.
   if (EndsWith(s.DropFilePath, "PCBOARD.SYS")) {
     ReadPcboardSys();
+  } else if (EndsWith(s.DropFilePath, "DOOR32.SYS")) {
+    ReadDoor32Sys();
   } else if (EndsWith(s.DropFilePath, "DOOR.SYS")) {
     ReadDoorSys();
   } else if (EndsWith(s.DropFilePath, "CALLINFO.BBS")) {
@@ -78,6 +99,8 @@ void Door::DoorInit() {
     ConfigurationError(*this);
   }
 
+  // CALLINFO.BBS has no node of its own (its reader says 1).
+  if (cl.node != 0 && (s.NodeNumber == 0 || s.DropCallInfo == 1)) s.NodeNumber = cl.node;
   s.LocalMode = s.ConnectSpeed == "LOCAL" ? 1 : 0;
   // The account is made now, not first by a status update that, with the
   // local display off, is 30 s away: a visit ended before it must not hand
@@ -86,7 +109,12 @@ void Door::DoorInit() {
   EnableAllKeyEvents(true);
   StartTimer();
   if (s.LocalMode != 1) {
-    p_.line.Open(s.ComPort, 8, 0, 0, 2);
+    if (s.DropDoor32 == 1) {
+      p_.line.OpenHandle(s.CommType, s.CommHandle, s.ComPort, 0, 2);
+    } else {
+      p_.line.Open(s.ComPort, 8, 0, 0, 2);
+    }
+    if (s.CharsetChoice == 1) p_.line.SetUtf8(true);
     ArmCarrierEvent(true);
   }
   ClearScreen();
@@ -95,17 +123,36 @@ void Door::DoorInit() {
 void Door::DetectAnsi() {
   DoorState& s = state;
   if (s.LocalMode == 1) return;
+  const bool findCharset = s.CharsetChoice == 2;
   p_.line.FlushInput();
-  SendToCaller(s.EscChar + "[6n");
-  DelaySeconds(2);
-  // Any reply holding "[" is taken for a cursor report; nothing here lowers AnsiMode.
-  while (p_.line.DataWaiting() != 0) {
-    if (p_.line.ReadByte() == '[') {
-      s.AnsiMode = -1;
-      p_.line.FlushInput();
-      break;
+  SendToCaller(s.EscChar + "[6n" + (findCharset ? kUtf8Test : ""));
+  Present();
+
+  // Until the answer is complete (the report's final R; both reports when
+  // finding the character set), else for the two seconds.
+  const int wanted = findCharset ? 2 : 1;
+  terminal::CursorReports answer;
+  size_t taken = 0;
+  const double start = Now();
+  for (;;) {
+    // A hang-up or termination signal ends the visit as it does anywhere.
+    if (p_.waiter.StopRequested()) CarrierLost();
+    while (answer.Count() < wanted && taken < kMaxAnswerBytes && p_.line.DataWaiting() != 0) {
+      answer.Feed(static_cast<uint8_t>(p_.line.ReadByte()));
+      ++taken;
     }
+    if (answer.Count() >= wanted || taken >= kMaxAnswerBytes) break;
+    double elapsed = Now() - start;
+    if (elapsed < 0) elapsed += 86400.0;  // midnight
+    if (elapsed >= kProbeSeconds) break;
+    p_.waiter.WaitForInput(kProbeSeconds - elapsed);
   }
+  // Any reply holding "[" is taken for a cursor report; nothing here lowers AnsiMode.
+  if (answer.SawBracket()) {
+    s.AnsiMode = -1;
+    p_.line.FlushInput();
+  }
+  if (findCharset) p_.line.SetUtf8(answer.Count() >= 2 && answer.Column(1) == kUtf8Column);
 }
 
 }  // namespace door

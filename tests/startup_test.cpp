@@ -14,6 +14,7 @@
 #include "door/program_end.h"
 #include "platform/console.h"
 #include "platform/run_time_error.h"
+#include "tests/support/caller_screen.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
@@ -131,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BellCounter : public platform::Display {
  public:
   explicit BellCounter(int& bells) : bells_(bells) {}
-  void Paint(const terminal::Screen&) override {}
-  void Bell() override { ++bells_; }
+  void Show(const terminal::Screen&, uint64_t bells) override { bells_ = static_cast<int>(bells); }
 
  private:
   int& bells_;
@@ -215,7 +215,7 @@ struct ProbeCase {
   std::string reply;  // what the terminal answers to ESC[6n; empty: silence
   int16_t ansiBefore;
   int16_t ansiAfter;
-  size_t leftWaiting;
+  bool atOnce;  // the reply completes the answer: no wait for the two seconds
 };
 
 class DetectAnsiProbe : public ::testing::TestWithParam<ProbeCase> {};
@@ -226,25 +226,124 @@ TEST_P(DetectAnsiProbe, QueryWaitAndReply) {
   t.Start(c.ansiBefore == -1);
   t.line.Feed("[stale bytes[");  // typed before the probe: discarded first
   t.line.onSend = [&](std::string_view bytes) {
-    if (bytes == E + "[6n" && !c.reply.empty()) t.line.Feed(c.reply);
+    if (bytes == E + "[6n" && !c.reply.empty()) t.line.Feed(c.reply + "typed");
   };
 
   t.door.DetectAnsi();
 
   EXPECT_EQ(t.line.sent, E + "[6n");
   EXPECT_EQ(t.s().AnsiMode, c.ansiAfter);
-  EXPECT_GE(t.clock.Elapsed(), 2.0);
-  EXPECT_LT(t.clock.Elapsed(), 3.0);
-  EXPECT_EQ(t.line.rx.size(), c.leftWaiting);
+  if (c.atOnce) {
+    EXPECT_EQ(t.clock.Elapsed(), 0.0);
+  } else {
+    EXPECT_GE(t.clock.Elapsed(), 2.0);
+    EXPECT_LT(t.clock.Elapsed(), 3.0);
+  }
+  EXPECT_EQ(t.line.rx.size(), 0u) << "what came with the answer is dropped";
+  EXPECT_FALSE(t.line.utf8) << "cp437 unless the sysop chose otherwise";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DetectAnsiProbe,
-    ::testing::Values(ProbeCase{"CursorReport", E + "[12;40R", 0, -1, 0},
-                      ProbeCase{"BracketLaterInReply", "xy[1;1R", 0, -1, 0},
-                      ProbeCase{"ReplyWithoutBracket", "12;40R", 0, 0, 0},
-                      ProbeCase{"Silent", "", 0, 0, 0},
-                      ProbeCase{"SilentKeepsDropFileAnsi", "", -1, -1, 0}),
+    ::testing::Values(ProbeCase{"CursorReport", E + "[12;40R", 0, -1, true},
+                      ProbeCase{"BracketLaterInReply", "xy[1;1R", 0, -1, true},
+                      ProbeCase{"ReportWithoutNumbers", E + "[R", 0, -1, true},
+                      ProbeCase{"ReportNeverEnds", E + "[12;40", 0, -1, false},
+                      ProbeCase{"ReplyWithoutBracket", "12;40R", 0, 0, false},
+                      ProbeCase{"Silent", "", 0, 0, false},
+                      ProbeCase{"SilentKeepsDropFileAnsi", "", -1, -1, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DetectAnsiTiming, EndsWhenALateReportIsComplete) {
+  TestDoor t;
+  t.Start(false);
+  t.clock.At(0.25, [&] { t.line.Feed(E + "[5;"); });
+  t.clock.At(0.70, [&] { t.line.Feed("1R"); });
+  t.door.DetectAnsi();
+  EXPECT_EQ(t.s().AnsiMode, -1);
+  EXPECT_NEAR(t.clock.Elapsed(), 0.70, 0.011);
+}
+
+// A peer that never stops sending: the probe reads no more than a bound and
+// start-up goes on at once; what is left is input like any other.
+TEST(DetectAnsiTiming, AnEndlessAnswerDoesNotHoldStartUp) {
+  for (const std::string& flood : {std::string("x"), std::string("[")}) {
+    TestDoor t;
+    t.Start(false);
+    t.line.onSend = [&](std::string_view) {
+      for (int i = 0; i < 100000; ++i) t.line.Feed(flood);
+    };
+    t.door.DetectAnsi();
+    EXPECT_EQ(t.clock.Elapsed(), 0.0) << flood;
+    EXPECT_LT(t.line.rx.size(), 100000u) << flood;
+    EXPECT_GT(t.line.rx.size() + (flood == "[" ? 100000u : 0u), 90000u) << "not read whole: " << flood;
+    EXPECT_EQ(t.s().AnsiMode, flood == "[" ? -1 : 0) << flood;
+  }
+}
+
+TEST(DetectAnsiTiming, TerminationSignalEndsTheVisitInsideTheProbe) {
+  TestDoor t;
+  t.Start(false);
+  t.clock.At(0.5, [&] { t.waiter.stop = true; });
+  EXPECT_TRUE(EndsProgram([&] { t.door.DetectAnsi(); }));
+  EXPECT_NEAR(t.clock.Elapsed(), 0.5, 0.011);
+}
+
+// --- auto: the caller's character set found inside the probe ---------------
+
+enum class Term { kUtf8, kEightBit, kSilent };
+
+struct CharsetCase {
+  const char* label;
+  Term term;
+  int16_t choice;  // CharsetChoice
+  bool utf8;       // the line's character set after the probe
+  int16_t ansi;
+};
+
+class CharsetProbe : public ::testing::TestWithParam<CharsetCase> {};
+
+// The door's bytes go through libvterm as the caller's terminal; its answers
+// come back on the line. After the probe the screen the welcome is drawn on
+// is blank, the cursor home.
+TEST_P(CharsetProbe, FoundByTheCallersTerminal) {
+  const CharsetCase& c = GetParam();
+  TestDoor t;
+  t.Start(false);
+  t.s().CharsetChoice = c.choice;
+  CallerScreen caller;
+  caller.SetUtf8(c.term == Term::kUtf8);
+  t.line.onSend = [&](std::string_view bytes) {
+    caller.FeedUtf8(bytes);
+    const std::string answer = caller.TakeAnswer();
+    if (c.term != Term::kSilent) t.line.Feed(answer);
+  };
+  t.door.ClearScreen();
+
+  t.door.DetectAnsi();
+
+  EXPECT_EQ(t.line.utf8, c.utf8);
+  EXPECT_EQ(t.s().AnsiMode, c.ansi);
+  if (c.term == Term::kSilent) {
+    EXPECT_GE(t.clock.Elapsed(), 2.0);
+    EXPECT_LT(t.clock.Elapsed(), 3.0);
+  } else {
+    EXPECT_EQ(t.clock.Elapsed(), 0.0) << "both reports came at once";
+  }
+  if (c.term != Term::kSilent) {
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(caller.Row(row), "") << "row " << row;
+    EXPECT_EQ(caller.CursorRow(), 1);
+    EXPECT_EQ(caller.CursorCol(), 1);
+  }
+  EXPECT_EQ(t.line.rx.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CharsetProbe,
+    ::testing::Values(CharsetCase{"AutoOnUtf8Terminal", Term::kUtf8, 2, true, -1},
+                      CharsetCase{"AutoOnEightBitTerminal", Term::kEightBit, 2, false, -1},
+                      CharsetCase{"AutoOnSilentTerminal", Term::kSilent, 2, false, 0},
+                      CharsetCase{"Cp437OnUtf8Terminal", Term::kUtf8, 0, false, -1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DetectAnsiLocal, SendsNothingAndWaitsNoTime) {

@@ -39,6 +39,11 @@ void CallerScreen::FeedUtf8(std::string_view utf8) {
   vterm_input_write(vt_, s.data(), s.size());
 }
 
+void CallerScreen::SetUtf8(bool on) {
+  vterm_set_utf8(vt_, on ? 1 : 0);
+  vterm_screen_reset(screen_, 1);  // the state takes the decoding at a reset
+}
+
 std::string CallerScreen::TakeAnswer() {
   std::string a;
   a.swap(answer_);

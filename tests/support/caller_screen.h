@@ -32,8 +32,11 @@ class CallerScreen {
 
   // Feeds bytes as the door sent them (code page 437).
   void Feed(std::string_view cp437);
-  // Feeds bytes that are already UTF-8.
+  // Feeds bytes that are already UTF-8 (or, with UTF-8 off, bytes as they are).
   void FeedUtf8(std::string_view utf8);
+  // A terminal that decodes UTF-8 (the default) or shows each byte as a
+  // character; resets the terminal.
+  void SetUtf8(bool on);
   // What the terminal answered (e.g. to ESC[6n), taken and cleared.
   std::string TakeAnswer();
 

@@ -39,6 +39,11 @@ std::vector<std::string> DoorSysLines(bool local) {
           "1024.25", "A COMMENT, WITH \"QUOTES\"", "5", "9"};
 }
 
+std::vector<std::string> Door32Lines(int commType, int handle) {
+  return {std::to_string(commType), std::to_string(handle), "38400", "Sample BBS 1.0", "17", "Jane Doe",
+          "JD", "50", "45", "1", "3"};
+}
+
 std::vector<std::string> CallInfoLines(const std::string& speedCode) {
   // Numbers stand as the BBS writes them: signed ones with their blank.
   return {"JOHN SMITH", speedCode, "PORTLAND, OR", "30", "45", "COLOR", "PASSWORD1", "12", "15",

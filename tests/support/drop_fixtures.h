@@ -16,6 +16,9 @@ std::string CrLfText(const std::vector<std::string>& lines);
 
 // 52 lines of a caller on COM2: at 2400; local puts COM0: on line 1.
 std::vector<std::string> DoorSysLines(bool local = false);
+// 11 lines of DOOR32.SYS: comm type and handle as given, 38400 baud, ANSI,
+// user record 17, "Jane Doe" alias "JD", security 50, 45 minutes, node 3.
+std::vector<std::string> Door32Lines(int commType = 2, int handle = 5);
 // 30 lines of a remote caller on COM1 whose line 2 holds speedCode.
 std::vector<std::string> CallInfoLines(const std::string& speedCode = "0");
 

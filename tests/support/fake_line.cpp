@@ -8,6 +8,17 @@ void FakeLine::Open(int port, int, int, int32_t, int handshake) {
   ++opens;
   lastPort = port;
   lastHandshake = handshake;
+  lastCommType = -1;
+  eventRaised = false;
+}
+
+void FakeLine::OpenHandle(int commType, int32_t handle, int port, int32_t, int handshake) {
+  open = true;
+  ++opens;
+  lastCommType = commType;
+  lastHandle = handle;
+  lastPort = port;
+  lastHandshake = handshake;
   eventRaised = false;
 }
 

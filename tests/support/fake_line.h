@@ -22,6 +22,9 @@ class FakeLine : public platform::SerialLine {
   void Send(std::string_view bytes) override;
   bool TakeCarrierLossEvent() override;
   void Flush() override { flushedUpTo = sent.size(); }
+  // Opens as Open does, whatever the port; records the comm type and handle.
+  void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
+  void SetUtf8(bool on) override { utf8 = on; }
 
   // Queues bytes as if the caller typed them.
   void Feed(const std::string& bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
@@ -35,6 +38,9 @@ class FakeLine : public platform::SerialLine {
   bool eventRaised = false;
   int opens = 0, closes = 0;
   int lastPort = 0, lastHandshake = -1;
+  int lastCommType = -1;  // -1: opened by Open
+  int32_t lastHandle = -1;
+  bool utf8 = false;  // the character set on the wire
   // Called after each accepted send (a test caller answering a query).
   std::function<void(std::string_view)> onSend;
 };
