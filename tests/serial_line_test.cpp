@@ -208,6 +208,7 @@ TEST(SerialOpen, FirstOpenOfAMissingDeviceIsDeviceUnavailable) {
 TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
+  line.FilterKeys(false);  // the transport alone
   // A fresh pty is cooked: CR/LF translation, echo, erase and signal keys
   // would all change these bytes.
   std::string all;
@@ -230,6 +231,7 @@ TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
 TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
+  line.FilterKeys(false);
   const std::string sent = Pattern(3000);
   WriteMaster(pty.master, sent);
   int queued = 0;
@@ -243,6 +245,33 @@ TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
   ioctl(pty.slave, FIONREAD, &queued);
   EXPECT_EQ(queued, 3000 - LinuxSerialLine::kBufferSize) << "a full ring stops reading";
   EXPECT_EQ(ReceiveLine(line, sent.size()), sent);
+}
+
+// What the caller types reaches the ring cleaned: an arrow key and a late
+// cursor report leave nothing, CR LF and a bare LF are one Enter each, and a
+// lone ESC is given once its quiet time has passed, the line telling the
+// wait how long that is.
+TEST_F(SerialLineTest, CallerKeysReachTheRingClean) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  WriteMaster(pty.master, "a\x1b[Ab\x1b[12;40Rc\r\nd\ne");
+  EXPECT_EQ(ReceiveLine(line, 7), "abc\rd\re");
+  EXPECT_LT(line.WaitHint(), 0) << "nothing held";
+
+  WriteMaster(pty.master, "\x1b");
+  ASSERT_TRUE(Readable(line.PollFd()));
+  EXPECT_EQ(line.DataWaiting(), 0) << "a lone ESC is held";
+  const double hint = line.WaitHint();
+  EXPECT_GT(hint, 0);
+  EXPECT_LE(hint, terminal::CallerKeys::kEscQuiet);
+  poll(nullptr, 0, static_cast<int>(hint * 1000) + 20);
+  EXPECT_EQ(line.DataWaiting(), 1) << "given after its quiet time, with nothing more arriving";
+  EXPECT_EQ(line.ReadByte(), 27);
+  EXPECT_LT(line.WaitHint(), 0);
+
+  line.FilterKeys(false);  // the door reads a terminal's answer
+  WriteMaster(pty.master, "\x1b[1;1R");
+  EXPECT_EQ(ReceiveLine(line, 6), "\x1b[1;1R");
 }
 
 TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
