@@ -127,6 +127,95 @@ INSTANTIATE_TEST_SUITE_P(
         InitCase{"CallInfo", Kind::kCallInfo, "CALLINFO.BBS", "CALLINFO.BBS", 0, 0, 1, 0, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// --- DOOR32.SYS and the command line's options ------------------------------
+
+struct OptionsCase {
+  const char* label;
+  std::string dropName;            // written in the directory
+  std::vector<std::string> lines;  // its lines (CR LF)
+  std::string configLine1;         // the configuration's line 1, after the directory
+  std::string options;             // before the configuration's path; "@" is the directory
+  int16_t localMode;
+  int commType;  // the line opened from a DOOR32.SYS handle; -1: by Open; -2: not opened
+  int32_t handle;
+  int port;
+  int16_t node;
+  bool utf8;
+  std::string statusName;  // on row 24 after the speed
+};
+
+std::vector<std::string> Door32With(int commType, int handle, size_t line, const std::string& value) {
+  std::vector<std::string> lines = Door32Lines(commType, handle);
+  lines[line - 1] = value;
+  return lines;
+}
+
+class DoorInitOptions : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(DoorInitOptions, ReaderLineNodeAndCharset) {
+  const OptionsCase& c = GetParam();
+  TempDir dir;
+  dir.Write(c.dropName, CrLfText(c.lines));
+  dir.Write("trakka.cfg", Config(dir.path() + "/" + c.configLine1));
+  std::string options = c.options;
+  for (size_t at; (at = options.find('@')) != std::string::npos;) options.replace(at, 1, dir.path());
+  TestDoor t(options + " " + (dir / "trakka.cfg"));
+  t.s().ProgramTitle = "Trakka";
+
+  t.door.DoorInit();
+
+  const door::DoorState& s = t.s();
+  EXPECT_EQ(s.BbsName, "The Hub") << "the rest of the configuration is read as ever";
+  EXPECT_EQ(s.LocalMode, c.localMode);
+  if (c.commType == -2) {
+    EXPECT_EQ(t.line.opens, 0);
+  } else {
+    EXPECT_EQ(t.line.opens, 1);
+    EXPECT_EQ(t.line.lastCommType, c.commType);
+    EXPECT_EQ(t.line.lastPort, c.port);
+    if (c.commType >= 0) {
+      EXPECT_EQ(t.line.lastHandle, c.handle);
+    }
+    EXPECT_EQ(t.line.lastHandshake, 2);
+  }
+  EXPECT_EQ(s.NodeNumber, c.node);
+  EXPECT_EQ(t.line.utf8, c.utf8);
+  EXPECT_NE(t.Row(24).find(c.statusName), std::string::npos) << t.Row(24);
+  EXPECT_EQ(t.Row(24).substr(0, 2), std::to_string(c.node) + (c.node < 10 ? " " : ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoorInitOptions,
+    ::testing::Values(
+        OptionsCase{"Door32SocketFromDropFileOption", "door32.sys", Door32Lines(2, 5), "UNUSED.TXT",
+                    "-D @/door32.sys", 0, 2, 5, 0, 3, false, "(38400) JD"},
+        OptionsCase{"Door32SerialNamedByTheConfiguration", "DOOR32.SYS", Door32Lines(1, 2), "door32.sys",
+                    "--charset cp437", 0, 1, 2, 2, 3, false, "(38400) JD"},
+        OptionsCase{"Door32Local", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 1, -2, 0, 0, 3, false,
+                    "(LOCAL) JD"},
+        OptionsCase{"Door32WithoutAliasShowsTheRealName", "door32.sys", Door32With(2, 5, 7, ""),
+                    "door32.sys", "-N 9", 0, 2, 5, 0, 3, false, "(38400) Jane Doe"},
+        OptionsCase{"NodeOptionWhereTheFileHasNone", "door32.sys", Door32With(2, 5, 11, "0"), "door32.sys",
+                    "-N 9", 0, 2, 5, 0, 9, false, "(38400) JD"},
+        OptionsCase{"NodeOptionForCallInfo", "CALLINFO.BBS", CallInfoLines("3"), "CALLINFO.BBS",
+                    "--node=12", 0, -1, 0, 1, 12, false, "(9600) JOHN SMITH"},
+        OptionsCase{"NodeOfADoorSysKept", "DOOR.SYS", DoorSysLines(), "door.sys", "-N 9", 0, -1, 0, 2, 3,
+                    false, "(2400E) JANE DOE"},
+        OptionsCase{"Utf8Chosen", "door32.sys", Door32Lines(2, 5), "door32.sys", "--charset utf-8", 0, 2, 5, 0,
+                    3, true, "(38400) JD"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DoorInitOptions, AWrongCommandLineEndsWithNothingOpenedOrWritten) {
+  TempDir dir;
+  dir.Write("DOOR.SYS", CrLfText(DoorSysLines()));
+  dir.Write("trakka.cfg", Config(dir / "DOOR.SYS"));
+  TestDoor t("--charset latin1 " + (dir / "trakka.cfg"));
+  EXPECT_TRUE(EndsProgram([&] { t.door.DoorInit(); }));
+  EXPECT_EQ(t.line.opens, 0);
+  EXPECT_EQ(t.s().DropDoorSys, 0) << "no reader ran";
+  EXPECT_EQ(t.clock.Elapsed(), 0.0);
+}
+
 // --- the configuration error ----------------------------------------------
 
 class BellCounter : public platform::Display {
