@@ -1,6 +1,8 @@
-// What one DisplayText piece costs on the Linux serial line: a door on a
-// real pty (COM1 -> the slave), a thread draining the master as a caller's
-// terminal would, and the system calls and CPU time per piece.
+// What one DisplayText piece and one whole static screen cost on the Linux
+// serial line: a door on a real pty (COM1 -> the slave), a thread draining
+// the master as a caller's terminal would, and the system calls (writes
+// among them) and CPU time per piece and per screen. A run ends as the door
+// would before it waits for a key.
 //
 //   bench_display_text_pty [pieces]
 #include <pty.h>
@@ -17,33 +19,15 @@
 
 #include "door/door.h"
 #include "platform/console.h"
+#include "platform/idle_services.h"
 #include "platform/linux_serial.h"
 
 namespace {
 
-// Stand-ins for the services a run of DisplayText does not reach.
-class NoKeys : public platform::Keyboard {
- public:
-  std::string ReadKey() override { return {}; }
-};
 class FixedClock : public platform::Clock {
  public:
   platform::ClockReading Now() override { return {2024, 5, 1, 12, 0, 0, 0}; }
   void Sleep(double) override {}
-};
-class NoWait : public platform::Waiter {
- public:
-  void WaitForInput(double) override {}
-  bool StopRequested() override { return false; }
-};
-class NoShell : public platform::Shell {
- public:
-  void RunInteractive() override {}
-};
-class Counting : public platform::Random {
- public:
-  void Seed(double) override {}
-  double Next() override { return 0.5; }
 };
 
 // Counts what the door hands the line, to check that the caller got it all.
@@ -83,17 +67,20 @@ int main(int argc, char** argv) {
 
   CountedLine line;
   platform::Console console;  // headless: the model is kept, nothing painted
-  NoKeys keyboard;
+  platform::IdleKeyboard keyboard;
   FixedClock clock;
-  NoWait waiter;
-  NoShell shell;
-  Counting random;
+  platform::IdleWaiter waiter;
+  platform::IdleShell shell;
+  platform::ZeroRandom random;
   door::Door d(door::PlatformServices{line, console, keyboard, clock, waiter, shell, random, ""});
   door::BuildFixedStrings(d.state);
   d.state.LocalMode = 0;
   d.state.LocalDisplay = -1;
   d.state.AnsiMode = -1;
   d.state.ComPort = 1;
+  // The status update at each ClearScreen must not end the visit.
+  d.state.MinutesAtEntry = 60;
+  d.state.StartMinutes = d.state.LogonMinutes = 12 * 60;
   d.state.CurRow = 1;
   d.state.CurCol = 1;
   console.screen().SetWindow(1, 23);
@@ -136,6 +123,23 @@ int main(int argc, char** argv) {
       break;
     }
   }
+  // A screen like the main menu: cleared, a box, seven lines, then the wait
+  // for the answer.
+  const int screens = pieces / 50 > 0 ? pieces / 50 : 1;
+  line.ResetCounters();
+  double thread0 = CpuSeconds(RUSAGE_THREAD);
+  for (int i = 0; i < screens; ++i) {
+    d.ClearScreen();
+    d.DrawFrame(6, 27, 15, 56, 2, 14, 1, 1, 1, 32, 0, "Main Menu");
+    for (int row = 8; row < 14; ++row) d.DisplayText(kTexts[row % 7], 15, 1, 0, 0, static_cast<int16_t>(row), 32, 0, 0, 0);
+    d.DisplayText("Please make a selection? ", 13, 0, 0, 0, 17, 29, 0, 0, 0);
+    d.WaitForInput(0);
+  }
+  double thread1 = CpuSeconds(RUSAGE_THREAD);
+  const platform::SerialCounters& c = line.Counters();
+  std::printf("%d screens: %.1f writes and %.1f system calls per screen, %.1f door us per screen\n", screens,
+              static_cast<double>(c.writes) / screens, static_cast<double>(c.Total()) / screens,
+              (thread1 - thread0) * 1e6 / screens);
   line.Release();
   caller.join();
   close(master);

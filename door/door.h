@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "door/command_line.h"
 #include "door/door_state.h"
@@ -48,6 +49,11 @@ class Door {
   void ClearScreen();
   void SendAnsiMusic(const std::string& notes);
   void DelaySeconds(uint16_t seconds);
+  // The one path of the door's bytes to the caller (none in local mode).
+  void SendToCaller(std::string_view bytes);
+  // Before the door waits: what the line holds back goes to the caller and
+  // the local console is painted.
+  void Present();
 
   // --- Boxes and lines (boxes.cpp) ---
   void DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
@@ -117,6 +123,8 @@ class Door {
   // Waits for input without spinning: at most maxSeconds, less when the timer
   // is due sooner; paints the local console first.
   void WaitForInput(double maxSeconds);
+  // The node's status record for the console's list of nodes.
+  void PublishStatus();
   bool Exiting() const { return exiting_; }
 
   PlatformServices& platform() { return p_; }

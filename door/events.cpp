@@ -104,7 +104,8 @@ void Door::ServeEvents() {
 }
 
 void Door::WaitForInput(double maxSeconds) {
-  p_.console.Present();
+  PublishStatus();
+  Present();
   if (!localKeys_.empty()) return;
   double tick = SecondsToTimerTick(Now());
   double wait = maxSeconds;
@@ -112,6 +113,16 @@ void Door::WaitForInput(double maxSeconds) {
   double hint = p_.keyboard.WaitHint();
   if (hint >= 0 && hint < wait) wait = hint;
   p_.waiter.WaitForInput(wait);
+}
+
+// What a list of the running nodes shows; a copy in memory, nothing written.
+void Door::PublishStatus() {
+  const DoorState& s = state;
+  const int start = s.StartMinutes;
+  std::string since = std::to_string(start / 60 % 24) + ":" + std::to_string(start % 60 / 10) +
+                      std::to_string(start % 10);
+  if (since.size() < 5) since = "0" + since;
+  p_.console.Publish({s.NodeNumber, s.CallerName, s.MinutesLeft, since});
 }
 
 void Door::Randomize() { p_.random.Seed(Now()); }

@@ -79,7 +79,7 @@ void Door::GetInput(int16_t maximum) {
   auto rubOut = [&](bool toCaller) {
     if (line.empty()) return;
     if (s.LocalDisplay == -1) RubOutLocal();
-    if (toCaller) p_.line.Send("\b \b");
+    if (toCaller) SendToCaller("\b \b");
     line.pop_back();
     s.InputText = line;
     s.CurCol = static_cast<int16_t>(s.CurCol - 1);
@@ -90,6 +90,10 @@ void Door::GetInput(int16_t maximum) {
     s.InputText = line;
     double now = Now();
     const bool remote = s.LocalMode == 0;
+    // Where the reopen cannot tell that the caller has gone (a pty, stdio, a
+    // socket: a hang-up shows in every poll), the line is left as it is and
+    // the window is waited through like any other second.
+    const bool reopens = remote && p_.line.ReopenTellsCarrier();
     if (remote && p_.line.CarrierLost() != 0) CarrierLost();
     if (KeyboardTimeoutAt(s.IdleSince, now)) now = Now();  // the reopen took a second
 
@@ -147,8 +151,8 @@ void Door::GetInput(int16_t maximum) {
     if (found) continue;
     float idle = IdleElapsed(s.IdleSince, now);
     // Inside a window every pass reopens the line, which sleeps a second itself.
-    if (remote && InReopenWindow(idle)) continue;
-    WaitForInput(IdleWait(idle, remote));
+    if (reopens && InReopenWindow(idle)) continue;
+    WaitForInput(IdleWait(idle, reopens));
   }
 
   if (!pause) NewLines(1);
@@ -180,7 +184,7 @@ bool Door::KeyboardTimeoutAt(float since, double now) {
     DelaySeconds(3);
     DoorExit("Y");
   }
-  if (state.LocalMode != 0 || !InReopenWindow(elapsed)) return false;
+  if (state.LocalMode != 0 || !p_.line.ReopenTellsCarrier() || !InReopenWindow(elapsed)) return false;
   ArmCarrierEvent(false);
   p_.line.Close();
   DelaySeconds(1);

@@ -71,7 +71,7 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
   };
 
   if (newLine != 0) {
-    if (s.LocalMode == 0) p_.line.Send(out + s.CrLf);  // one write for the piece and its line end
+    SendToCaller(out + s.CrLf);
     if (s.LocalDisplay == -1) {
       writeLocal();
       scr.NewLine();
@@ -79,21 +79,19 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
     s.CurRow = static_cast<int16_t>(s.CurRow + 1);
     s.CurCol = 1;
   } else {
-    if (s.LocalMode == 0) {
-      out += '\0';
-      p_.line.Send(out);
-    }
+    out += '\0';
+    SendToCaller(out);
     if (s.LocalDisplay == -1) writeLocal();
     s.CurCol = static_cast<int16_t>(s.CurCol + static_cast<int>(text.size()));
   }
-  if (s.LocalMode == 0 && blink != 0) p_.line.Send(s.EscChar + "[0m");
+  if (blink != 0) SendToCaller(s.EscChar + "[0m");
   scr.SetColor(15, 0);
 }
 
 void Door::NewLines(int16_t count) {
   DoorState& s = state;
   for (int i = 0; i < count; ++i) {
-    if (s.LocalMode == 0) p_.line.Send(s.CrLf);
+    SendToCaller(s.CrLf);
     if (s.LocalDisplay == -1) screen().NewLine();
     s.CurRow = static_cast<int16_t>(s.CurRow + 1);
   }
@@ -103,7 +101,7 @@ void Door::ClearScreen() {
   DoorState& s = state;
   s.CurRow = 1;
   s.CurCol = 1;
-  if (s.LocalMode == 0) p_.line.Send(s.AnsiMode == -1 ? s.ClearSeq : std::string("\f"));
+  SendToCaller(s.AnsiMode == -1 ? s.ClearSeq : std::string("\f"));
   if (s.LocalDisplay == -1) {
     terminal::Screen& scr = screen();
     scr.SetWindow(1, 25);
@@ -121,7 +119,16 @@ void Door::ClearScreen() {
 }
 
 void Door::SendAnsiMusic(const std::string& notes) {
-  if (state.LocalMode == 0) p_.line.Send(state.EscChar + "[M" + notes + "\x0e");
+  SendToCaller(state.EscChar + "[M" + notes + "\x0e");
+}
+
+void Door::SendToCaller(std::string_view bytes) {
+  if (state.LocalMode == 0) p_.line.Send(bytes);
+}
+
+void Door::Present() {
+  p_.line.Flush();
+  p_.console.Present();
 }
 
 void Door::DelaySeconds(uint16_t seconds) {
@@ -134,7 +141,7 @@ void Door::DelaySeconds(uint16_t seconds) {
   int th = (start.hour + seconds / 3600 + carry / 60) % 24;
   int thh = start.hundredths;
   double target = th * 3600.0 + tm * 60.0 + ts + thh / 100.0;
-  p_.console.Present();
+  Present();
   for (;;) {
     platform::ClockReading r = p_.clock.Now();
     if (r.hour == th &&

@@ -69,11 +69,11 @@ void Door::DisplayFile(const std::string& fileName) {
         p_.console.WriteAnsi(line);
       }
       joined = escAtEnd;
-      if (s.LocalMode == 0) p_.line.Send(line + '\0');
+      SendToCaller(line + '\0');
       if (!escAtEnd) {
         s.CurRow = static_cast<int16_t>(s.CurRow + 1);
         s.CurCol = 1;
-        if (s.LocalMode == 0) p_.line.Send(s.CrLf);
+        SendToCaller(s.CrLf);
         ++count;
       }
     } else {

@@ -54,9 +54,10 @@ void Door::ReadPcboardSys() {
   s.ComPort = TextToInt16(Field(rec, 125, 1));
 
   // PCBOARD.DAT beside the drop file: line 29 names the user file, line 90
-  // says whether the BBS locks records. Lines are taken as they stand.
+  // says whether the BBS locks records. Lines are taken as they stand, and
+  // nothing past line 90 is read, however large the file.
   s.PcboardDatPath = s.DropFilePath.substr(0, s.DropFilePath.size() - 3) + "DAT";
-  const std::vector<std::string> dat = platform::ReadTextLines(s.PcboardDatPath, 90);
+  const std::vector<std::string> dat = platform::ReadTextLines(s.PcboardDatPath, 90, 90);
   s.UsersFilePath = dat[28];
   s.RecordLocking = dat[89] == "-1" ? 1 : 0;
 

@@ -125,9 +125,8 @@ void Door::DetectAnsi() {
   if (s.LocalMode == 1) return;
   const bool findCharset = s.CharsetChoice == 2;
   p_.line.FlushInput();
-  p_.line.Send(s.EscChar + "[6n" + (findCharset ? kUtf8Test : ""));
-  p_.line.Flush();
-  p_.console.Present();
+  SendToCaller(s.EscChar + "[6n" + (findCharset ? kUtf8Test : ""));
+  Present();
 
   // Until the answer is complete (the report's final R; both reports when
   // finding the character set), else for the two seconds.

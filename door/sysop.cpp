@@ -95,7 +95,7 @@ void Door::SysopShell() {
   // No status updates, warnings or expiry while the sysop is away; the time
   // spent is counted at the ClearScreen below and not given back.
   StopTimer();
-  p_.console.Present();
+  Present();
   p_.shell.RunInteractive();
   if (s.LocalDisplay == -1) scr.ClearWindow();
   StartTimer();

@@ -4,7 +4,11 @@
 // in place: a failure or a killed door leaves every file old or new, never
 // half-written. The plain bulletin goes first, so a bulletin that cannot be
 // written (a bad path on the store's line 1) fails before the store is
-// touched and the old table stays as it was.
+// touched and the old table stays as it was. Only the store is synced to
+// disk inside the lock (it is the record; the bulletins are made from it and
+// rewritten by every update). The wait for the lock ends the visit on a
+// hang-up or SIGTERM/SIGHUP, and gives up with RunTimeError 70 after
+// kLockWaitSeconds, nothing written.
 #include <string>
 #include <vector>
 
@@ -20,6 +24,27 @@ namespace {
 
 enum class StoreFound { kNone, kDamaged, kRead };
 
+constexpr double kLockWaitSeconds = 30;
+constexpr size_t kStoreLines = 11;     // the header and ten entries
+constexpr size_t kBulletinLines = 14;  // what the offer shows
+
+// The store's lock, or the visit's end when the caller or the host ends it
+// while another node holds the lock.
+class StoreLock {
+ public:
+  StoreLock(Door& door, const std::string& storeName)
+      : lock_(storeName,
+              [&door] {
+                return door.platform().waiter.StopRequested() || door.platform().line.CarrierLost() != 0;
+              },
+              kLockWaitSeconds) {
+    if (!lock_.Held()) door.CarrierLost();
+  }
+
+ private:
+  platform::FileLock lock_;
+};
+
 // Reads the store's lines; a damaged (too short) store is deleted instead.
 StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lines) {
   if (!platform::FileExists(name)) return StoreFound::kNone;
@@ -27,7 +52,7 @@ StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lin
     platform::DeleteFile(name);
     return StoreFound::kDamaged;
   }
-  lines = platform::ReadTextLines(name);
+  lines = platform::ReadTextLines(name, 0, kStoreLines);
   return StoreFound::kRead;
 }
 
@@ -36,25 +61,30 @@ StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lin
 void Door::UpdateTopTen(double score) {
   DoorState& s = state;
   const std::string storeName = TopTenStoreName(s.ProgramName);
-  platform::FileLock lock(storeName);
+  {
+    StoreLock lock(*this, storeName);
+    std::vector<std::string> lines;
+    if (ReadStoreLines(storeName, lines) != StoreFound::kRead) {
+      platform::ReplaceFile(storeName, NewTopTenStoreText(s.ProgramName));
+      lines = platform::ReadTextLines(storeName, 0, kStoreLines);
+    }
+    TopTenStore store = ParseTopTenStore(lines);
+    s.TopTenHeader = store.header;
+    MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName));
 
-  std::vector<std::string> lines;
-  if (ReadStoreLines(storeName, lines) != StoreFound::kRead) {
-    platform::ReplaceFile(storeName, NewTopTenStoreText(s.ProgramName));
-    lines = platform::ReadTextLines(storeName);
+    const platform::ClockReading now = p_.clock.Now();
+    const TopTenFiles files = FormatTopTenFiles(store, s.ProgramTitle, platform::DateText(now),
+                                                platform::HourMinuteText(now));
+    // The plain bulletin goes first: a bulletin path that cannot be written
+    // (line 1 of the store) is a run-time error before the store is touched.
+    platform::ReplaceFile(store.header, files.plain, platform::Durability::kUnsynced);
+    platform::ReplaceFile(storeName, files.store, platform::Durability::kContentsSynced);
+    platform::ReplaceFile(ColourBulletinName(store.header), files.colour,
+                          platform::Durability::kUnsynced);
   }
-  TopTenStore store = ParseTopTenStore(lines);
-  s.TopTenHeader = store.header;
-  MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName));
-
-  const platform::ClockReading now = p_.clock.Now();
-  const TopTenFiles files = FormatTopTenFiles(store, s.ProgramTitle, platform::DateText(now),
-                                              platform::HourMinuteText(now));
-  // The plain bulletin goes first: a bulletin path that cannot be written
-  // (line 1 of the store) is a run-time error before the store is touched.
-  platform::ReplaceFile(store.header, files.plain);
-  platform::ReplaceFile(storeName, files.store);
-  platform::ReplaceFile(ColourBulletinName(store.header), files.colour);
+  // The store's rename becomes durable here, outside the lock: the next node
+  // need not wait for this folder sync as well as its own.
+  platform::SyncFolderOf(storeName);
 }
 
 void Door::OfferTopTen() {
@@ -78,7 +108,7 @@ void Door::OfferTopTen() {
     {
       // Held so that the short-store check never deletes a store another
       // node has just written in its place.
-      platform::FileLock lock(storeName);
+      StoreLock lock(*this, storeName);
       found = ReadStoreLines(storeName, lines);
     }
     if (found == StoreFound::kDamaged) {
@@ -92,7 +122,7 @@ void Door::OfferTopTen() {
   std::vector<std::string> bulletin;
   try {
     if (s.TopTenHeader.empty()) throw platform::RunTimeError{platform::err::kFileNotFound};
-    bulletin = platform::ReadTextLines(s.TopTenHeader);
+    bulletin = platform::ReadTextLines(s.TopTenHeader, 0, kBulletinLines);
   } catch (const platform::RunTimeError& e) {
     if (e.number != platform::err::kFileNotFound && e.number != platform::err::kPathNotFound)
       throw;

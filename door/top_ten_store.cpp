@@ -48,14 +48,14 @@ TopTenStore ParseTopTenStore(const std::vector<std::string>& lines) {
     size_t comma = line.find(',');
     if (comma == std::string::npos) continue;
     store.table[k].Score = ReadTopTenScore(std::string_view(line).substr(0, comma));
-    store.table[k].Name = line.substr(comma + 1);
+    store.table[k].Name = TopTenCallerName(line.substr(comma + 1));
   }
   return store;
 }
 
 std::string TopTenCallerName(std::string callerName) {
   for (char& c : callerName)
-    if (c == '\r' || c == '\n') c = ' ';
+    if (static_cast<unsigned char>(c) < 32 || c == '\x7f') c = ' ';
   return callerName;
 }
 

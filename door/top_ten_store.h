@@ -43,8 +43,11 @@ double ReadTopTenScore(std::string_view text);
 // or a line without a comma leaves its entry at 0 and "".
 TopTenStore ParseTopTenStore(const std::vector<std::string>& lines);
 
-// The name a caller is kept under: CR and LF would end the store's line, so
-// each becomes a blank.
+// The name a caller is kept under and shown as: every control byte (below 32,
+// and 127) becomes a blank. CR and LF would end the store's line, Ctrl-Z its
+// text, and ESC sequences would reach everyone who views the list or a
+// bulletin. Names read from a store are cleaned the same way, so a store
+// written before the rule still reads and matches.
 std::string TopTenCallerName(std::string callerName);
 
 // Merges a score: a caller keeps at most one entry (their best); an equal

@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
-#include "terminal/cp437.h"
+#include "terminal/utf8_encoder.h"
 
 namespace platform {
 namespace {
@@ -66,7 +67,7 @@ class RawMode {
 
 }  // namespace
 
-int RunCallTerminal(const std::string& devicePath) {
+int RunCallTerminal(const std::string& devicePath, CallCharset doorCharset) {
   int dev = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (dev < 0) {
     std::fprintf(stderr, "cannot open %s: %s\n", devicePath.c_str(), std::strerror(errno));
@@ -81,7 +82,10 @@ int RunCallTerminal(const std::string& devicePath) {
       close(dev);
       return 1;
     }
-    terminal::Cp437Utf8Stream toUtf8;
+    terminal::Utf8Encoder toUtf8;
+    auto shown = [&](std::string_view door) {
+      return doorCharset == CallCharset::kCp437 ? toUtf8.Encode(door) : std::string(door);
+    };
     char buf[4096];
     for (;;) {
       pollfd fds[2] = {{dev, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -93,7 +97,7 @@ int RunCallTerminal(const std::string& devicePath) {
       if (fds[0].revents & POLLIN) {
         ssize_t n = read(dev, buf, sizeof buf);
         if (n > 0) {
-          if (!WriteAll(STDOUT_FILENO, toUtf8.Convert(std::string_view(buf, static_cast<size_t>(n))))) break;
+          if (!WriteAll(STDOUT_FILENO, shown(std::string_view(buf, static_cast<size_t>(n))))) break;
           continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;  // the door hung up

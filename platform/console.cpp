@@ -1,11 +1,14 @@
 #include "platform/console.h"
 
+#include <algorithm>
+
 #include "terminal/ansi_interpreter.h"
 
 namespace platform {
 
 Console::Console(std::unique_ptr<Display> display)
-    : display_(std::move(display)), ansi_(std::make_unique<terminal::AnsiInterpreter>()) {
+    : own_(std::move(display)), ansi_(std::make_unique<terminal::AnsiInterpreter>()) {
+  if (own_) viewers_.push_back(own_.get());
   ansi_->SetBell([this] { Bell(); });  // a BEL in a displayed file rings locally too
 }
 
@@ -13,12 +16,17 @@ Console::~Console() = default;
 
 void Console::WriteAnsi(std::string_view bytes) { ansi_->Feed(screen_, bytes); }
 
-void Console::Bell() {
-  if (display_) display_->Bell();
+void Console::Present() {
+  // A copy: a viewer that fails may leave the list while it is shown.
+  const std::vector<Display*> now = viewers_;
+  for (Display* v : now)
+    if (std::find(viewers_.begin(), viewers_.end(), v) != viewers_.end()) v->Show(screen_, bells_);
 }
 
-void Console::Present() {
-  if (display_) display_->Paint(screen_);
+void Console::Attach(Display* viewer) {
+  if (std::find(viewers_.begin(), viewers_.end(), viewer) == viewers_.end()) viewers_.push_back(viewer);
 }
+
+void Console::Detach(Display* viewer) { std::erase(viewers_, viewer); }
 
 }  // namespace platform

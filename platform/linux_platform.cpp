@@ -1,5 +1,6 @@
 #include "platform/linux_platform.h"
 
+#include "platform/console_server.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_keyboard.h"
 #include "platform/linux_serial.h"
@@ -10,6 +11,25 @@
 #include "platform/terminal_display.h"
 
 namespace platform {
+namespace {
+
+// The local keyboard's keys first, then those of the console holding the keyboard.
+class NodeKeyboard : public Keyboard {
+ public:
+  NodeKeyboard(Keyboard& local, ConsoleServer& server) : local_(local), server_(server) {}
+  std::string ReadKey() override {
+    std::string key = local_.ReadKey();
+    return key.empty() ? server_.TakeKey() : key;
+  }
+  int PollFd() const override { return local_.PollFd(); }
+  double WaitHint() const override { return local_.WaitHint(); }
+
+ private:
+  Keyboard& local_;
+  ConsoleServer& server_;
+};
+
+}  // namespace
 
 LinuxPlatform::LinuxPlatform(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -24,7 +44,10 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv) {
   keyboard_ = terminal_ ? std::make_unique<LinuxKeyboard>(terminal_->Fd(), LinuxKeyboard::TerminalKeyTable())
                         : std::make_unique<LinuxKeyboard>(-1, terminal::KeyTable{});
   clock_ = std::make_unique<LinuxClock>();
+  server_ = std::make_unique<ConsoleServer>(*console_);
+  keys_ = std::make_unique<NodeKeyboard>(*keyboard_, *server_);
   waiter_ = std::make_unique<LinuxWaiter>(*line_, *keyboard_);
+  waiter_->AddSource(server_.get());
   shell_ = std::make_unique<LinuxShell>(terminal_.get());
   random_ = std::make_unique<StdRandom>();
 }
@@ -40,6 +63,8 @@ LinuxPlatform::~LinuxPlatform() {
   } catch (...) {
   }
   shell_.reset();
+  keys_.reset();
+  server_.reset();  // consoles told the node ended, the socket removed
   keyboard_.reset();
   line_.reset();
   console_.reset();  // the display before the terminal it paints on
@@ -47,7 +72,7 @@ LinuxPlatform::~LinuxPlatform() {
 }
 
 SerialLine& LinuxPlatform::line() { return *line_; }
-Keyboard& LinuxPlatform::keyboard() { return *keyboard_; }
+Keyboard& LinuxPlatform::keyboard() { return *keys_; }
 Clock& LinuxPlatform::clock() { return *clock_; }
 Waiter& LinuxPlatform::waiter() { return *waiter_; }
 Shell& LinuxPlatform::shell() { return *shell_; }

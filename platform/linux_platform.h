@@ -5,8 +5,9 @@
 //                    os.waiter(), os.shell(), os.random(), os.commandLine()});
 //
 // Without a terminal to own (no controlling tty, or it is the caller's line)
-// the console is headless, the keyboard has no keys and the shell runs
-// nothing. Teardown, whatever ended the program: the console's last frame
+// the console has no local viewer, the local keyboard no keys and the shell
+// runs nothing; in every case the console is also served on the node's
+// socket (platform/console_server.h), whose keys join the local keyboard's. Teardown, whatever ended the program: the console's last frame
 // is painted, the serial line is released (its settings given back as
 // found), and only then is the sysop's terminal given back; the signal
 // handlers stay until the very end, so a SIGTERM during teardown cannot cut
@@ -27,6 +28,7 @@
 namespace platform {
 
 class LocalTerminal;
+class ConsoleServer;
 class LinuxSerialLine;
 class LinuxKeyboard;
 class LinuxClock;
@@ -59,6 +61,8 @@ class LinuxPlatform {
   std::unique_ptr<Console> console_;
   std::unique_ptr<LinuxSerialLine> line_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
+  std::unique_ptr<ConsoleServer> server_;
+  std::unique_ptr<Keyboard> keys_;  // the local keyboard's, then the console holder's
   std::unique_ptr<LinuxClock> clock_;
   std::unique_ptr<LinuxShell> shell_;
   std::unique_ptr<StdRandom> random_;

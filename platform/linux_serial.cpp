@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/linux_waiter.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
@@ -102,6 +103,17 @@ void SetHandshake(termios& t, int handshake) {
   }
 }
 
+// tcsetattr, again after a signal; false when the line refused it.
+bool SetTermios(int fd, const termios& t) {
+  int r;
+  do {
+    r = tcsetattr(fd, TCSANOW, &t);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
+
 bool SameFile(int a, int b) {
   struct stat sa {}, sb{};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
@@ -114,19 +126,40 @@ bool IsSocket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// A descriptor of its own on the door's fd 0 or 1. A tty is opened anew, so
-// O_NONBLOCK stays private to the door (a dup would share it with fd 2 and
-// with the host); anything else is dup'ed.
-int OwnStdDescriptor(int fd, int accessMode) {
+// A descriptor of its own on one the door was given (fd 0 or 1, a DOOR32.SYS
+// handle). A tty is opened anew, so O_NONBLOCK stays private to the door (a
+// dup would share it with fd 2 and with the host); anything else is dup'ed.
+int OwnDescriptor(int fd, int accessMode) {
   if (isatty(fd)) {
-    const char* path = fd == 0 ? "/proc/self/fd/0" : "/proc/self/fd/1";
-    int own = open(path, accessMode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    int own = open(path.c_str(), accessMode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0) return own;
   }
   return fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
+constexpr const char kSocketPrefix[] = "socket:";  // a DOOR32.SYS socket handle
+constexpr const char kTtyPrefix[] = "fd:";         // a DOOR32.SYS terminal handle
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+int HandleOf(const std::string& name, const char* prefix) {
+  return std::atoi(name.c_str() + std::char_traits<char>::length(prefix));
+}
+
 }  // namespace
+
+termios DoorTermios(const termios& found, int dataBits, int parity, int32_t speed, int handshake) {
+  termios t = found;
+  MakeRaw(t);
+  if (speed != 0) {
+    SetFraming(t, dataBits, parity);
+    speed_t rate = RateOf(speed);
+    if (rate != B0) cfsetspeed(&t, rate);
+  }
+  SetHandshake(t, handshake);
+  return t;
+}
 
 std::string SerialPortName(int port) {
   if (port < 1 || port > 4) return {};
@@ -141,10 +174,15 @@ LinuxSerialLine::LinuxSerialLine(double stallSeconds) : stallSeconds_(stallSecon
 LinuxSerialLine::~LinuxSerialLine() { Release(); }
 
 bool LinuxSerialLine::Acquire(const std::string& name, int& in, int& out) const {
-  if (name == "stdio") {
-    in = OwnStdDescriptor(0, O_RDONLY);
+  if (StartsWith(name, kSocketPrefix) || StartsWith(name, kTtyPrefix)) {
+    int handle = HandleOf(name, StartsWith(name, kSocketPrefix) ? kSocketPrefix : kTtyPrefix);
+    in = out = OwnDescriptor(handle, O_RDWR);
+    return in >= 0;
+  }
+  if (name == "stdio" || name == "telnet") {
+    in = OwnDescriptor(0, O_RDONLY);
     if (in < 0) return false;
-    out = OwnStdDescriptor(1, O_WRONLY);
+    out = OwnDescriptor(1, O_WRONLY);
     if (out < 0) {
       close(in);
       return false;
@@ -174,45 +212,58 @@ void LinuxSerialLine::Capture(const std::string& name) {
   if (out_ != in_) capture(out_, found_->out, !SameFile(in_, out_));
   modem_ = found_->in.modem;
   inTty_ = found_->in.tty;
+  inSocket_ = IsSocket(in_);
   outSocket_ = IsSocket(out_);
+  telnet_ = name == "telnet" || StartsWith(name, kSocketPrefix);
 }
 
-void LinuxSerialLine::ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake) {
-  auto apply = [&](int fd, const Found::Side& s) {
-    if (s.tty) {
-      termios t = s.tio;
-      MakeRaw(t);
-      if (speed != 0) {
-        SetFraming(t, dataBits, parity);
-        speed_t rate = RateOf(speed);
-        if (rate != B0) cfsetspeed(&t, rate);
-      }
-      SetHandshake(t, handshake);
-      // A line already hung up refuses this; the carrier check then tells.
-      tcsetattr(fd, TCSANOW, &t);
-    }
+// False when a tty refused the door's settings for another reason than a
+// hang-up (which the carrier check then tells).
+bool LinuxSerialLine::ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake) {
+  bool ok = true;
+  auto apply = [&](int fd, const Found::Side& s, bool socket) {
+    if (s.tty && !SetTermios(fd, DoorTermios(s.tio, dataBits, parity, speed, handshake)) && errno != EIO)
+      ok = false;
     if (s.modem) {
       int up = kModemOutputs;
       ioctl(fd, TIOCMBIS, &up);
     }
-    if (s.flags >= 0 && (s.flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
+    if (!socket && s.flags >= 0 && (s.flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
   };
-  apply(in_, found_->in);
-  if (out_ != in_) apply(out_, found_->out);
+  apply(in_, found_->in, inSocket_);
+  if (out_ != in_) apply(out_, found_->out, outSocket_);
+  mode_ = {dataBits, parity, speed, handshake};
+  return ok;
 }
 
-// exact: as found, DTR included (the door's end); otherwise DTR stays raised.
-void LinuxSerialLine::GiveBack(bool exact) {
-  auto giveBack = [exact](int fd, const Found::Side& s) {
-    if (s.tty) tcsetattr(fd, TCSANOW, &s.tio);
+// What a tty still holds to send goes out before its settings go back (a
+// speed or framing changed under it would garble the tail), for at most
+// kDrainSeconds: a line held back by flow control must not hold the door.
+void LinuxSerialLine::Drain() {
+  const double end = MonotonicSeconds() + kDrainSeconds;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(out_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    double left = end - MonotonicSeconds();
+    if (left <= 0) return;
+    timespec nap{0, 10 * 1000 * 1000};
+    nanosleep(&nap, nullptr);
+  }
+}
+
+// Everything as first found, DTR included: the door's end.
+void LinuxSerialLine::GiveBack() {
+  auto giveBack = [](int fd, const Found::Side& s) {
+    // A refusal here leaves nothing better to do: a hung-up line is the
+    // host's to reset, and every other setting still goes back.
+    if (s.tty) (void)SetTermios(fd, s.tio);
     if (s.modem) {
       int set = s.lines & kModemOutputs;
-      if (!exact) set |= TIOCM_DTR;
       int clear = kModemOutputs & ~set;
       if (set != 0) ioctl(fd, TIOCMBIS, &set);
       if (clear != 0) ioctl(fd, TIOCMBIC, &clear);
     }
-    if (s.flags >= 0) fcntl(fd, F_SETFL, s.flags);
+    if (s.flags >= 0 && fcntl(fd, F_GETFL) != s.flags) fcntl(fd, F_SETFL, s.flags);
   };
   giveBack(in_, found_->in);
   if (out_ != in_) giveBack(out_, found_->out);
@@ -224,14 +275,39 @@ void LinuxSerialLine::CloseDescriptors() {
   in_ = out_ = -1;
 }
 
+void LinuxSerialLine::OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) {
+  std::string name;
+  if (commType == 2) {
+    // Hosts that run the door on its standard input and output write a
+    // handle anyway; one that is not open means that.
+    name = IsOpenDescriptor(handle) ? (IsSocket(handle) ? kSocketPrefix : kTtyPrefix) + std::to_string(handle)
+                                    : "stdio";
+    if (name.rfind(kTtyPrefix, 0) == 0 && !isatty(handle)) name = "stdio";
+  } else if (commType == 1 && IsOpenDescriptor(handle) && isatty(handle)) {
+    name = kTtyPrefix + std::to_string(handle);
+  }
+  if (found_ && found_->name != (name.empty() ? SerialPortName(port) : name)) Release();
+  handleName_ = name;
+  Open(port, 8, 0, speed, handshake);
+}
+
 void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, int handshake) {
-  std::string name = SerialPortName(port);
+  std::string name = handleName_.empty() ? SerialPortName(port) : handleName_;
   if (name.empty()) return;
   if (open_) Close();
   if (found_ && found_->name != name) Release();  // another line: the old one goes back whole
   event_ = false;
   lost_ = false;
+  const Mode mode{dataBits, parity, speed, handshake};
 
+  if (found_ && in_ >= 0 && !modem_) {
+    // The door's own reopen of a pty, stdio or socket: the kept descriptor is
+    // the line, its settings as the door left them.
+    if (!(mode == mode_)) (void)ApplyDoorMode(dataBits, parity, speed, handshake);
+    open_ = true;
+    if (HungUp()) MarkLost();  // as a fresh open of a vanished pty would tell
+    return;
+  }
   int in = -1, out = -1;
   if (!Acquire(name, in, out)) {
     if (!found_) throw RunTimeError{err::kDeviceUnavailable};
@@ -244,25 +320,45 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   CloseDescriptors();  // the one kept across Close, now that the new one holds the line
   in_ = in;
   out_ = out;
-  if (!found_) Capture(name);
-  ApplyDoorMode(dataBits, parity, speed, handshake);
+  const bool first = !found_;
+  if (first) Capture(name);
+  if (!ApplyDoorMode(dataBits, parity, speed, handshake) && first) {
+    Release();  // a line that cannot be set raw is no line: back as found
+    throw RunTimeError{err::kDeviceUnavailable};
+  }
   open_ = true;
+  if (first && telnet_) {
+    pending_ = telnetCodec_.Offer();
+    WritePending();
+  }
 }
 
 void LinuxSerialLine::Close() {
   if (!open_) return;
-  GiveBack(false);
+  Flush();
   open_ = false;
   lost_ = false;
 }
 
 void LinuxSerialLine::Release() {
-  if (found_ && in_ >= 0) GiveBack(true);
+  if (found_ && in_ >= 0) {
+    if (!lost_) {
+      open_ = true;  // what the door still held back goes first
+      Flush();
+      if (!lost_ && found_->in.tty) Drain();
+    }
+    GiveBack();
+  }
   CloseDescriptors();
   found_.reset();
   open_ = lost_ = event_ = false;
-  modem_ = inTty_ = outSocket_ = false;
+  modem_ = inTty_ = inSocket_ = outSocket_ = false;
   head_ = count_ = 0;
+  pending_.clear();
+  handleName_.clear();
+  utf8_ = telnet_ = false;
+  utf8Stream_ = terminal::Cp437Utf8Stream{};
+  telnetCodec_ = terminal::TelnetCodec{};
 }
 
 void LinuxSerialLine::FlushInput() {
@@ -310,14 +406,41 @@ int LinuxSerialLine::CarrierLost() {
   return 0;
 }
 
+ssize_t LinuxSerialLine::ReadRaw(iovec* v, int pieces) {
+  ssize_t n;
+  do {
+    ++counters_.reads;
+    if (inSocket_) {
+      msghdr m{};
+      m.msg_iov = v;
+      m.msg_iovlen = static_cast<size_t>(pieces);
+      n = recvmsg(in_, &m, MSG_DONTWAIT);
+    } else {
+      n = readv(in_, v, pieces);
+    }
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+void LinuxSerialLine::Push(std::string_view data) {
+  for (char c : data) {
+    ring_[(head_ + count_) % kBufferSize] = static_cast<uint8_t>(c);
+    ++count_;
+  }
+}
+
 // Pulls what the descriptor holds into the free part of the ring (one
-// readv); a full ring leaves the rest in the kernel.
+// read); a full ring leaves the rest in the kernel. On a telnet line no more
+// is read than the ring can take, since commands only ever shrink it.
 void LinuxSerialLine::Fill() {
   if (count_ == kBufferSize) return;
   size_t tail = (head_ + count_) % kBufferSize;
+  uint8_t raw[kBufferSize];
   iovec v[2];
   int pieces = 1;
-  if (tail >= head_) {
+  if (telnet_) {
+    v[0] = {raw, kBufferSize - count_};
+  } else if (tail >= head_) {
     v[0] = {ring_ + tail, kBufferSize - tail};
     if (head_ > 0) {
       v[1] = {ring_, head_};
@@ -326,18 +449,23 @@ void LinuxSerialLine::Fill() {
   } else {
     v[0] = {ring_ + tail, head_ - tail};
   }
-  ssize_t n;
-  do {
-    ++counters_.reads;
-    n = readv(in_, v, pieces);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = ReadRaw(v, pieces);
   if (n > 0) {
-    count_ += static_cast<size_t>(n);
+    if (!telnet_) {
+      count_ += static_cast<size_t>(n);
+      return;
+    }
+    std::string replies;
+    Push(telnetCodec_.Decode(std::string_view(reinterpret_cast<char*>(raw), static_cast<size_t>(n)), replies));
+    if (!replies.empty()) {
+      pending_ += replies;  // commands: never escaped
+      WritePending();
+    }
   } else if (n == 0) {
     // A raw tty with VMIN 0 reads 0 when nothing waits; anything else has ended.
     if (!inTty_) MarkLost();
   } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-    MarkLost();  // EIO: hung up
+    MarkLost();  // EIO: hung up; ECONNRESET: the caller's connection dropped
   }
 }
 
@@ -349,6 +477,9 @@ int LinuxSerialLine::DataWaiting() {
     int ready = poll(p, out_ != in_ ? 2 : 1, 0);
     constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
     if (ready > 0 && ((p[0].revents | p[1].revents) & kGone) != 0) {
+      // A socket's peer may have sent its last bytes before it went: they are
+      // still the caller's.
+      if (ready > 0 && (p[0].revents & POLLIN) != 0) Fill();
       lost_ = true;
     } else if (modem_ && !CarrierDetect()) {
       event_ = true;
@@ -376,7 +507,7 @@ int LinuxSerialLine::ReadByte() {
 
 long LinuxSerialLine::WriteOut(const char* data, size_t size) {
   ++counters_.writes;
-  if (outSocket_) return send(out_, data, size, MSG_NOSIGNAL);
+  if (outSocket_) return send(out_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
   return write(out_, data, size);
 }
 
@@ -386,13 +517,37 @@ void LinuxSerialLine::Send(std::string_view bytes) {
     event_ = true;
     return;
   }
-  if (modem_ && !CarrierDetect()) {
+  std::string encoded;
+  if (utf8_) {
+    encoded = utf8Stream_.Convert(bytes);
+    bytes = encoded;
+  }
+  if (telnet_) {
+    terminal::TelnetCodec::AppendEscaped(pending_, bytes);
+  } else {
+    pending_.append(bytes);
+  }
+  if (pending_.size() >= kSendBufferBytes) WritePending();
+}
+
+void LinuxSerialLine::Flush() {
+  if (open_ && !pending_.empty()) WritePending();
+}
+
+// Writes the whole send buffer; a lost carrier drops what is left of it.
+void LinuxSerialLine::WritePending() {
+  if (lost_ || (modem_ && !CarrierDetect())) {
+    pending_.clear();
     event_ = true;
     return;
   }
-  const char* p = bytes.data();
-  size_t left = bytes.size();
+  const char* p = pending_.data();
+  size_t left = pending_.size();
   double stallStart = -1;  // when the device last stopped taking bytes
+  auto lose = [&] {
+    pending_.clear();
+    MarkLost();
+  };
   while (left > 0) {
     long n = WriteOut(p, left);
     if (n > 0) {
@@ -402,32 +557,27 @@ void LinuxSerialLine::Send(std::string_view bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      MarkLost();  // EIO (hung up), EPIPE (reader gone), ...
-      return;
-    }
-    // Held back: flow control, or a peer that is not reading.
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return lose();  // EIO, EPIPE, ECONNRESET ...
+    // Held back: flow control, or a peer that is not reading. The host's
+    // SIGTERM or SIGHUP must not wait behind it.
+    if (TakeSignalWake()) return lose();
     double now = MonotonicSeconds();
     if (stallStart < 0) stallStart = now;
     double remaining = stallSeconds_ - (now - stallStart);
-    if (remaining <= 0) {
-      MarkLost();
-      return;
-    }
+    if (remaining <= 0) return lose();
     // DCD does not wake poll: look at it at least once a second.
     double slice = modem_ && remaining > 1.0 ? 1.0 : remaining;
-    pollfd w{out_, POLLOUT, 0};
+    pollfd w[2] = {{out_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
     ++counters_.polls;
-    int ready = poll(&w, 1, static_cast<int>(std::ceil(slice * 1000.0)));
-    if (ready > 0 && (w.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      MarkLost();
-      return;
-    }
+    int ready = poll(w, w[1].fd >= 0 ? 2 : 1, static_cast<int>(std::ceil(slice * 1000.0)));
+    if (ready > 0 && (w[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return lose();
     if (modem_ && !CarrierDetect()) {
+      pending_.clear();
       event_ = true;
       return;
     }
   }
+  pending_.clear();
 }
 
 bool LinuxSerialLine::TakeCarrierLossEvent() {

@@ -1,6 +1,9 @@
 // The serial line on Linux. COMn is what the port map names: a tty device (a
-// serial port, or the pty of a virtual-modem bridge) or `stdio`, the door's
-// own descriptors 0 and 1. Owns the line's settings from the first Open to
+// serial port, or the pty of a virtual-modem bridge), `stdio`, the door's
+// own descriptors 0 and 1, or `telnet`, the same speaking telnet (a door run
+// from inetd, systemd socket activation or socat). A DOOR32.SYS line is the
+// descriptor it names: a socket speaking telnet, or a terminal device.
+// Owns the line's settings from the first Open to
 // Release: termios, DTR/RTS and the descriptors' file flags are saved there,
 // the line is set raw with the asked handshake, and they are given back as
 // found. A failed operation leaves the settings as they were; a failure that
@@ -8,21 +11,36 @@
 // first Open of a line that cannot be opened (RunTimeError 68).
 //
 // Keeping the line up across the door's own Close/Open (the idle check
-// reopens the line every minute): Close gives termios and RTS back as found
-// but keeps DTR raised and keeps one descriptor on the line open until the
-// next Open has its own. The line's last close, which drops DTR when HUPCL is
-// set and tells a pty's master that the caller's side has gone, therefore
-// happens only at Release (or in the destructor), after everything, HUPCL and
-// DTR included, is back exactly as found.
+// reopens the line every minute): Close keeps the line's settings as the
+// door set them (a cooked second would echo the caller's keys) and keeps one
+// descriptor on the line open until the next Open has its own. On a line
+// without modem lines (a pty, stdio, a socket) the reopen takes the kept
+// descriptor again: a new one would tell nothing a poll does not. The line's
+// last close, which drops DTR when HUPCL is set and tells a pty's master
+// that the caller's side has gone, happens only at Release (or in the
+// destructor), after what is still queued has drained (bounded) and
+// everything, HUPCL and DTR included, is back exactly as found.
+//
+// Sending: the door's bytes gather in a send buffer, written when the door
+// is about to wait (Flush), when the buffer holds kSendBufferBytes, and
+// before every Close and Release; on the way they become the caller's
+// character set (UTF-8 when asked) and, on a telnet line, have 0xFF doubled.
+// Received bytes on a telnet line lose their commands before the ring; the
+// answers to a client's requests go out at once.
 //
 // Carrier: DCD (TIOCMGET) where the device has modem lines; on a pty, a pipe
 // or `stdio`, the far end hanging up (POLLHUP, EIO, end of file). A send that
 // makes no progress for the stall limit (a peer that stopped reading, CTS
 // held low) is taken as the caller gone too.
 //
+// A SIGHUP or SIGTERM while a send is held back ends it as a lost carrier at
+// once (the wait watches the waiter's wake-up descriptor too).
+//
 // Writes never raise SIGPIPE on a tty; a socket is written with MSG_NOSIGNAL;
 // a pipe relies on SIGPIPE being ignored process-wide (EPIPE is a lost
-// carrier).
+// carrier). A socket is never switched to non-blocking (each call says
+// MSG_DONTWAIT) and its options are never set: the host gets it back open
+// and exactly as it was.
 //
 // Bytes already pulled into the receive buffer do not make PollFd readable:
 // a waiter asks DataWaiting before it blocks.
@@ -34,13 +52,23 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <termios.h>
+
 #include "platform/serial_line.h"
+#include "terminal/cp437.h"
+#include "terminal/telnet.h"
 
 namespace platform {
 
-// The device COM1-COM4 stand for: JAMBIX_COM1 ... JAMBIX_COM4 (a path or
-// "stdio"), else /dev/ttyS0 ... /dev/ttyS3. Empty for any other port.
+// The device COM1-COM4 stand for: JAMBIX_COM1 ... JAMBIX_COM4 (a path,
+// "stdio" or "telnet"), else /dev/ttyS0 ... /dev/ttyS3. Empty for any other port.
 std::string SerialPortName(int port);
+
+// The door's settings for a line found as `found`: raw, the handshake
+// asked, and framing and speed as asked, or as found when speed is 0.
+termios DoorTermios(const termios& found, int dataBits, int parity, int32_t speed, int handshake);
 
 // System calls made by the line, for measuring what a piece costs.
 struct SerialCounters {
@@ -54,6 +82,9 @@ struct SerialCounters {
 class LinuxSerialLine : public SerialLine {
  public:
   static constexpr double kDefaultStallSeconds = 60.0;
+  static constexpr size_t kSendBufferBytes = 4096;
+  // The longest Release waits for a tty's output queue to drain.
+  static constexpr double kDrainSeconds = 2.0;
 
   // stallSeconds: how long a send may make no progress before the caller is
   // taken as gone.
@@ -75,6 +106,10 @@ class LinuxSerialLine : public SerialLine {
   bool TakeCarrierLossEvent() override;
   int PollFd() const override { return open_ ? in_ : -1; }
   void Release() override;
+  void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
+  void SetUtf8(bool on) override { utf8_ = on; }
+  void Flush() override;
+  bool ReopenTellsCarrier() const override { return !found_ || modem_; }
 
   const SerialCounters& Counters() const { return counters_; }
   void ResetCounters() { counters_ = SerialCounters{}; }
@@ -83,9 +118,13 @@ class LinuxSerialLine : public SerialLine {
   struct Found;  // settings as first found, per descriptor
 
   bool Acquire(const std::string& name, int& in, int& out) const;
+  void WritePending();
+  ssize_t ReadRaw(iovec* v, int pieces);
+  void Push(std::string_view data);
   void Capture(const std::string& name);
-  void ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake);
-  void GiveBack(bool exact);
+  bool ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake);
+  void Drain();
+  void GiveBack();
   void CloseDescriptors();
   void Fill();
   bool HungUp();
@@ -103,8 +142,21 @@ class LinuxSerialLine : public SerialLine {
   int in_ = -1, out_ = -1;  // the same descriptor on a device; kept open across Close
   bool modem_ = false;      // DCD can be read
   bool inTty_ = false;      // a read of 0 is "nothing waiting", not end of file
-  bool outSocket_ = false;  // send with MSG_NOSIGNAL
+  bool inSocket_ = false, outSocket_ = false;  // recv/send with MSG_DONTWAIT (and MSG_NOSIGNAL)
   std::unique_ptr<Found> found_;
+  std::string handleName_;  // the line a DOOR32.SYS named; later Opens reopen it
+  struct Mode {
+    int dataBits, parity;
+    int32_t speed;
+    int handshake;
+    bool operator==(const Mode&) const = default;
+  } mode_{};
+
+  std::string pending_;  // wire bytes not yet written
+  bool utf8_ = false;
+  terminal::Cp437Utf8Stream utf8Stream_;
+  bool telnet_ = false;
+  terminal::TelnetCodec telnetCodec_;
 
   uint8_t ring_[kBufferSize] = {};
   size_t head_ = 0, count_ = 0;

@@ -90,9 +90,8 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   if (gStop) return;  // the door is about to end: nothing to wait for
   // Bytes the line already holds do not make its descriptor readable.
   if (line_.DataWaiting()) return;
-  pollfd fds[3];
-  int n = 0;
-  fds[n++] = {gPipe[0], POLLIN, 0};
+  std::vector<pollfd> fds;
+  fds.push_back({gPipe[0], POLLIN, 0});
   // Asked every time: the line's descriptor changes when it is reopened.
   const int watched[2] = {line_.PollFd(), keyboard_.PollFd()};
   int slot[2] = {-1, -1};
@@ -101,22 +100,55 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
     if (watched[i] >= 0 && watched[i] == hungFd_[i]) {
       leftOut = true;
     } else if (watched[i] >= 0) {
-      slot[i] = n;
-      fds[n++] = {watched[i], POLLIN, 0};
+      slot[i] = static_cast<int>(fds.size());
+      fds.push_back({watched[i], POLLIN, 0});
     }
     hungFd_[i] = -1;
   }
+  watched_.clear();
+  std::vector<size_t> ends;  // where each source's descriptors end in watched_
+  for (WaitSource* source : sources_) {
+    source->Watch(watched_, maxSeconds);
+    ends.push_back(watched_.size());
+  }
+  const size_t first = fds.size();
+  for (const WaitFd& w : watched_)
+    fds.push_back({w.fd, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
 
   double ms = maxSeconds > 0 ? std::ceil(maxSeconds * 1000) : 0;
   int timeout = static_cast<int>(ms < kLongestWaitMs ? ms : kLongestWaitMs);
   if (leftOut && timeout > kLeftOutWaitMs) timeout = kLeftOutWaitMs;
 
-  int ready = poll(fds, static_cast<nfds_t>(n), timeout);
+  int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
   DrainWakePipe();  // also after EINTR: the handler's byte is stale now
-  if (ready <= 0) return;  // deadline, or a signal (EINTR)
-  for (int i = 0; i < 2; ++i) {
-    if (slot[i] >= 0 && (fds[slot[i]].revents & (POLLHUP | POLLERR | POLLNVAL))) hungFd_[i] = watched[i];
+  if (ready > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (slot[i] >= 0 && (fds[slot[i]].revents & (POLLHUP | POLLERR | POLLNVAL))) hungFd_[i] = watched[i];
+    }
   }
+  for (size_t i = 0; i < watched_.size(); ++i) {
+    const short r = ready > 0 ? fds[first + i].revents : 0;
+    watched_[i].ready = (r & (POLLIN | POLLOUT)) != 0;
+    watched_[i].hungUp = (r & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+  size_t from = 0;
+  for (size_t s = 0; s < sources_.size(); ++s) {
+    const std::vector<WaitFd> mine(watched_.begin() + static_cast<long>(from),
+                                   watched_.begin() + static_cast<long>(ends[s]));
+    from = ends[s];
+    sources_[s]->Ready(mine);
+  }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+int SignalWakeFd() { return gInstalled ? gPipe[0] : -1; }
+
+bool TakeSignalWake() {
+  if (gInstalled) DrainWakePipe();
+  return gStop != 0;
 }
 
 }  // namespace platform

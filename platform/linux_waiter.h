@@ -7,8 +7,12 @@
 // Present; SIGPIPE is ignored, a write to a closed line failing with EPIPE
 // instead. A line or keyboard that has hung up reports ready for ever: one
 // wait returns at once so the door can notice, the next leaves that
-// descriptor out, so a hung-up line never turns waiting into a spin.
+// descriptor out, so a hung-up line never turns waiting into a spin. Sources
+// added (not owned) have their descriptors in the same poll and are told
+// what was found after it.
 #pragma once
+
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/serial_line.h"
@@ -28,11 +32,25 @@ class LinuxWaiter : public Waiter {
   // a byte (its descriptor would not show it) or a stop was requested.
   void WaitForInput(double maxSeconds) override;
   bool StopRequested() override;
+  // The source must outlive the waiter or be removed first.
+  void AddSource(WaitSource* source) { sources_.push_back(source); }
 
  private:
   SerialLine& line_;
   Keyboard& keyboard_;
+  std::vector<WaitSource*> sources_;
+  std::vector<WaitFd> watched_;  // the sources' descriptors of the wait under way
   int hungFd_[2] = {-1, -1};  // line, keyboard descriptors that reported a hang-up last time
 };
+
+}  // namespace platform
+
+namespace platform {
+
+// For a send blocked elsewhere in the platform: a descriptor that turns
+// readable when SIGHUP, SIGTERM or SIGWINCH arrives (-1 while no waiter
+// lives), and, emptying it, whether a stop (SIGHUP, SIGTERM) was asked.
+int SignalWakeFd();
+bool TakeSignalWake();
 
 }  // namespace platform

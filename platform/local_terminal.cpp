@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -27,20 +30,57 @@ namespace {
 // Keypad transmit mode strings of the terminal on fd, empty when unknown.
 void KeypadStrings(int fd, std::string& on, std::string& off);
 
-// Whether the caller's line is on standard input or output and that is the
-// controlling terminal itself. (An fstat of /dev/tty names /dev/tty, not the
-// device behind it, so the test is whose controlling terminal fd 0 or 1 is.)
+// The controlling terminal's device: from a standard descriptor that is it,
+// else from the kernel's tty_nr (an fstat of /dev/tty names /dev/tty itself,
+// not the device behind it).
+bool ControllingDevice(dev_t& out) {
+  const pid_t session = getsid(0);
+  for (int fd : {0, 1, 2}) {
+    struct stat st {};
+    if (isatty(fd) && tcgetsid(fd) == session && fstat(fd, &st) == 0) {
+      out = st.st_rdev;
+      return true;
+    }
+  }
+  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[1024];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  const char* after = std::strrchr(buf, ')');  // the command name may hold anything
+  unsigned long long ttyNr = 0;
+  char state = 0;
+  long ppid = 0, pgrp = 0, sid = 0;
+  if (after == nullptr || std::sscanf(after + 1, " %c %ld %ld %ld %llu", &state, &ppid, &pgrp, &sid, &ttyNr) != 5 ||
+      ttyNr == 0)
+    return false;
+  out = makedev((ttyNr >> 8) & 0xfff, (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
+  return true;
+}
+
+bool IsDevice(const struct stat& st, dev_t device) { return S_ISCHR(st.st_mode) && st.st_rdev == device; }
+
+// Whether a serial line of the port map is the controlling terminal itself:
+// decided by device, however the setting spells it (stdio, /dev/pts/7,
+// /dev/stdin, a link). A value that names no file is a line on the
+// standard descriptors.
 bool IsCallersLine() {
-  bool stdioLine = false;
+  dev_t tty = 0;
+  if (!ControllingDevice(tty)) return false;
   for (char n = '1'; n <= '4'; ++n) {
     const std::string name = std::string("JAMBIX_COM") + n;
     const char* value = std::getenv(name.c_str());
-    if (value != nullptr && std::strcmp(value, "stdio") == 0) stdioLine = true;
+    if (value == nullptr || *value == '\0') continue;
+    struct stat st {};
+    if (value[0] == '/') {
+      if (stat(value, &st) == 0 && IsDevice(st, tty)) return true;
+      continue;
+    }
+    for (int fd : {0, 1})
+      if (fstat(fd, &st) == 0 && IsDevice(st, tty)) return true;
   }
-  if (!stdioLine) return false;
-  const pid_t session = getsid(0);
-  for (int fd : {0, 1})
-    if (isatty(fd) && tcgetsid(fd) == session) return true;
   return false;
 }
 
@@ -61,6 +101,8 @@ struct FatalRestore {
   size_t leaveLength = 0;
   struct sigaction previous[std::size(kFatalSignals)] = {};
   const void* owner = nullptr;
+  char unlinkPath[4096] = {};  // a socket of the door's to remove, empty when none
+  bool installed = false;
 };
 FatalRestore gRestore;
 volatile sig_atomic_t gArmed = 0;
@@ -71,10 +113,27 @@ extern "C" void OnFatalSignal(int sig) {
     tcsetattr(gRestore.fd, TCSANOW, &gRestore.found);
     [[maybe_unused]] ssize_t n = write(gRestore.fd, gRestore.leave, gRestore.leaveLength);
   }
+  if (gRestore.unlinkPath[0] != '\0') unlink(gRestore.unlinkPath);
   // The disposition found before ours (the default one, as a rule) ends the process.
   for (size_t i = 0; i < std::size(kFatalSignals); ++i)
     if (kFatalSignals[i] == sig) sigaction(sig, &gRestore.previous[i], nullptr);
   raise(sig);
+}
+
+void InstallHandlers() {
+  if (gRestore.installed) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &sa, &gRestore.previous[i]);
+  gRestore.installed = true;
+}
+
+void RemoveHandlersIfUnused() {
+  if (!gRestore.installed || gRestore.owner != nullptr || gRestore.unlinkPath[0] != '\0') return;
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &gRestore.previous[i], nullptr);
+  gRestore.installed = false;
 }
 
 void InstallFatalRestore(const void* owner, int fd, const termios& found, const std::string& leave) {
@@ -83,25 +142,35 @@ void InstallFatalRestore(const void* owner, int fd, const termios& found, const 
   gRestore.found = found;
   gRestore.leaveLength = std::min(leave.size(), kLeaveMax);
   std::memcpy(gRestore.leave, leave.data(), gRestore.leaveLength);
-  if (gRestore.owner == nullptr) {
-    struct sigaction sa {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-      sigaction(kFatalSignals[i], &sa, &gRestore.previous[i]);
-  }
+  InstallHandlers();
   gRestore.owner = owner;
 }
 
 void RemoveFatalRestore(const void* owner) {
   if (gRestore.owner != owner) return;
   gArmed = 0;
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-    sigaction(kFatalSignals[i], &gRestore.previous[i], nullptr);
   gRestore.owner = nullptr;
+  RemoveHandlersIfUnused();
+}
+
+void SetNonBlocking(int fd, bool on) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
 }
 
 }  // namespace
+
+void RemoveOnFatalSignal(const std::string& path) {
+  if (path.size() >= sizeof gRestore.unlinkPath) return;
+  gRestore.unlinkPath[0] = '\0';  // never half a name while it changes
+  if (path.empty()) {
+    RemoveHandlersIfUnused();
+    return;
+  }
+  std::memcpy(gRestore.unlinkPath + 1, path.c_str() + 1, path.size());  // with its NUL
+  gRestore.unlinkPath[0] = path[0];
+  InstallHandlers();
+}
 
 std::unique_ptr<LocalTerminal> LocalTerminal::Open() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -160,6 +229,20 @@ void LocalTerminal::WriteAll(std::string_view bytes) {
   }
 }
 
+bool LocalTerminal::WriteNow(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;  // full (EAGAIN) or gone: the rest is dropped
+    }
+  }
+  return true;
+}
+
 bool LocalTerminal::Size(int& rows, int& cols) const {
   winsize ws{};
   if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
@@ -173,6 +256,7 @@ void LocalTerminal::Suspend() {
   gArmed = 0;
   WriteAll(saved_->leave);
   tcsetattr(fd_, TCSADRAIN, &saved_->found);
+  SetNonBlocking(fd_, false);  // the sysop's shell gets its terminal as a terminal is
   suspended_ = true;
 }
 
@@ -182,6 +266,7 @@ void LocalTerminal::Resume() {
   DoorMode(door);
   tcsetattr(fd_, TCSANOW, &door);
   WriteAll(saved_->enter);
+  SetNonBlocking(fd_, true);  // painting never waits for the sysop's terminal
   suspended_ = false;
   ++generation_;
   gArmed = 1;

@@ -4,10 +4,13 @@
 // whatever ends the program: a fatal signal (SIGSEGV, SIGABRT, SIGBUS,
 // SIGFPE) restores it before the default action runs. The door's mode:
 // keys raw (no echo, no line editing, Ctrl-C a key, reads never wait),
-// output processing as found, the alternate screen, keypad transmit mode.
+// output processing as found, the alternate screen, keypad transmit mode,
+// writes that never wait (the descriptor is non-blocking while in the door's
+// mode and blocking again for the sysop's shell).
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -15,7 +18,7 @@ namespace platform {
 class LocalTerminal {
  public:
   // The controlling terminal, or nullptr when there is none to own (no tty,
-  // or it is the caller's line).
+  // or it is the caller's line: a port of JAMBIX_COM1..4 is the same device).
   static std::unique_ptr<LocalTerminal> Open();
   // Owns an open terminal descriptor (a pty in tests); nullptr, and the
   // descriptor closed, when it is not a terminal.
@@ -25,8 +28,11 @@ class LocalTerminal {
   LocalTerminal& operator=(const LocalTerminal&) = delete;
 
   int Fd() const { return fd_; }
-  // Writes all bytes (retrying short writes and EINTR).
+  // Writes all bytes (retrying short writes and EINTR, waiting at most a few
+  // seconds for a terminal that takes nothing).
   void WriteAll(std::string_view bytes);
+  // Writes what the terminal takes now; false when some was dropped.
+  bool WriteNow(std::string_view bytes);
   // Rows and columns now; false when unknown.
   bool Size(int& rows, int& cols) const;
 
@@ -46,5 +52,9 @@ class LocalTerminal {
   unsigned generation_ = 0;
   std::unique_ptr<Saved> saved_;
 };
+
+// A fatal signal also removes this file (the console's socket); an empty
+// path forgets it. Async-signal-safe use only: the name is copied now.
+void RemoveOnFatalSignal(const std::string& path);
 
 }  // namespace platform

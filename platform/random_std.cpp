@@ -4,6 +4,18 @@
 #include <cstring>
 
 namespace platform {
+namespace {
+
+constexpr uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
+
+// SplitMix64's finaliser: every input bit reaches every output bit.
+uint64_t Mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
 
 void StdRandom::Seed(double seed) {
   // Seeds that differ only in the fraction (the clock's hundredths) must
@@ -12,11 +24,12 @@ void StdRandom::Seed(double seed) {
   // seed is mixed into the running state.
   uint64_t bits = 0;
   std::memcpy(&bits, &seed, sizeof bits);
-  engine_.seed(static_cast<uint32_t>(bits ^ (bits >> 32)) ^ static_cast<uint32_t>(engine_()));
+  state_ = Mix(state_ ^ Mix(bits + kGolden));
 }
 
 double StdRandom::Next() {
-  return static_cast<double>(engine_() >> 8) / 16777216.0;  // 24 bits: strictly below 1
+  state_ += kGolden;
+  return static_cast<double>(Mix(state_) >> 40) / 16777216.0;  // 24 bits: strictly below 1
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
-// The standard generator behind platform::Random.
+// The door's generator behind platform::Random: 64 bits of state (SplitMix64),
+// cheap to seed, since the game seeds it from the clock before every draw.
 #pragma once
 
-#include <random>
+#include <cstdint>
 
 #include "platform/random.h"
 
@@ -13,7 +14,7 @@ class StdRandom : public Random {
   double Next() override;
 
  private:
-  std::mt19937 engine_{0};
+  uint64_t state_ = 0;
 };
 
 }  // namespace platform

@@ -28,7 +28,8 @@ class SerialLine {
   virtual int ReadByte() = 0;
   // 1 when open and the carrier is gone.
   virtual int CarrierLost() = 0;
-  // Sends every byte in order; stops at a lost carrier and raises the event.
+  // Sends every byte in order, held back until Flush, a full send buffer, a
+  // Close or Release; stops at a lost carrier and raises the event.
   virtual void Send(std::string_view bytes) = 0;
 
   // The carrier-loss event: raised by the line, taken (and cleared) by the door.
@@ -51,6 +52,10 @@ class SerialLine {
   virtual void SetUtf8(bool on) { (void)on; }
   // Sends what the line still holds back; the door calls it before it waits.
   virtual void Flush() {}
+  // Whether the door's own close and reopen can tell that the caller has
+  // gone; where it cannot (a pty, stdio, a socket: their hang-up shows in
+  // every poll), the door leaves the line as it is.
+  virtual bool ReopenTellsCarrier() const { return true; }
 };
 
 }  // namespace platform

@@ -7,7 +7,9 @@ namespace platform {
 using terminal::RenderDiff;
 using terminal::Screen;
 
-void TerminalDisplay::Paint(const Screen& screen) {
+void TerminalDisplay::Show(const Screen& screen, uint64_t bells) {
+  const uint64_t rung = bells - bells_;
+  bells_ = bells;
   if (terminal_.Suspended()) return;  // the sysop's shell has the terminal
   int rows = Screen::kRows, cols = Screen::kCols;
   if (!terminal_.Size(rows, cols)) {
@@ -19,19 +21,20 @@ void TerminalDisplay::Paint(const Screen& screen) {
   cols_ = cols;
   generation_ = terminal_.Generation();
 
+  // CAN ends whatever sequence a cut write left the terminal inside.
+  std::string out = cut_ ? "\x18" : "";
+  Shown now = Shown::kFrame;
   if (rows < Screen::kRows || cols < Screen::kCols) {
-    if (shown_ != Shown::kMessage) terminal_.WriteAll(RenderDiff(nullptr, screen, rows, cols));
-    shown_ = Shown::kMessage;
-    return;
+    if (shown_ != Shown::kMessage) out += RenderDiff(nullptr, screen, rows, cols);
+    now = Shown::kMessage;
+  } else {
+    out += RenderDiff(shown_ == Shown::kFrame ? &last_ : nullptr, screen, rows, cols);
+    last_ = screen;
   }
-  const std::string frame = RenderDiff(shown_ == Shown::kFrame ? &last_ : nullptr, screen, rows, cols);
-  if (!frame.empty()) terminal_.WriteAll(frame);
-  last_ = screen;
-  shown_ = Shown::kFrame;
-}
-
-void TerminalDisplay::Bell() {
-  if (!terminal_.Suspended()) terminal_.WriteAll("\a");
+  out.append(rung > 8 ? 8 : rung, '\a');  // a burst of rings is one short burst
+  if (out.empty()) return;
+  cut_ = !terminal_.WriteNow(out);
+  shown_ = cut_ ? Shown::kUnknown : now;
 }
 
 }  // namespace platform

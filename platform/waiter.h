@@ -1,8 +1,28 @@
 // Blocking until something may have happened: a byte on the line, a key, a
 // signal, or the deadline. It never spins; a spurious early return is fine.
+// Besides the line and the keyboard a wait watches the descriptors of its
+// sources (the console's socket and its viewers), asked afresh each time.
 #pragma once
 
+#include <vector>
+
 namespace platform {
+
+struct WaitFd {
+  int fd = -1;
+  bool read = true, write = false;
+  bool ready = false, hungUp = false;  // filled in by the wait
+};
+
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  // The descriptors to watch in the next wait; may shorten the wait (0: do
+  // not block, something is already waiting).
+  virtual void Watch(std::vector<WaitFd>& fds, double& maxSeconds) = 0;
+  // After the wait, the same descriptors with what was found on them.
+  virtual void Ready(const std::vector<WaitFd>& fds) = 0;
+};
 
 class Waiter {
  public:

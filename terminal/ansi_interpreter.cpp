@@ -1,199 +1,39 @@
 #include "terminal/ansi_interpreter.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
+#include "terminal/ansi_music.h"
+#include "terminal/colours.h"
+
 namespace terminal {
-namespace {
 
-enum State : uint8_t {
-  kGround,
-  kEscape,
-  kEscIntermediate,
-  kCsiEntry,
-  kCsiParam,
-  kCsiIntermediate,
-  kCsiIgnore,
-  kMusic,  // ANSI music: its notes up to SO are not text
-  kStateCount
+class AnsiInterpreter::Sink : public EscapeHandler {
+ public:
+  Sink(AnsiInterpreter& ansi, Screen& screen) : ansi_(ansi), screen_(screen) {}
+  void Text(std::string_view run) override { ansi_.Text(screen_, run); }
+  void Control(uint8_t byte) override {
+    ansi_.music_ = false;
+    ansi_.Execute(screen_, byte);
+  }
+  void Opened() override { ansi_.music_ = false; }
+  void Escape(const EscapeSequence& seq) override { ansi_.DispatchEscape(screen_, seq); }
+  void Csi(const EscapeSequence& seq) override { ansi_.DispatchCsi(screen_, seq); }
+
+ private:
+  AnsiInterpreter& ansi_;
+  Screen& screen_;
 };
-
-enum Action : uint8_t {
-  kNone,
-  kPrint,
-  kExecute,
-  kEnterEscape,
-  kEnterCsi,
-  kDigit,
-  kSeparator,
-  kPrivate,
-  kCollect,
-  kCsiDispatch,
-  kEscDispatch,
-  kReprocess,  // the sequence is broken off; the byte counts as in ground
-};
-
-// One entry per state and byte: the action in the low nibble, the next
-// state in the high one.
-using Row = std::array<uint8_t, 256>;
-
-constexpr uint8_t Entry(Action a, State next) { return static_cast<uint8_t>(a | (next << 4)); }
-
-constexpr bool ActedControl(int b) {
-  return b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13;
-}
-
-constexpr void Fill(Row& row, int from, int to, uint8_t entry) {
-  for (int b = from; b <= to; ++b) row[b] = entry;
-}
-
-// What every state but ground and music does with controls and high bytes.
-constexpr void FillSequenceCommon(Row& row, State self) {
-  Fill(row, 0x00, 0x1F, Entry(kNone, self));
-  for (int b = 0; b < 0x20; ++b)
-    if (ActedControl(b)) row[b] = Entry(kExecute, self);
-  row[0x18] = Entry(kNone, kGround);  // CAN and SUB cancel a sequence
-  row[0x1A] = Entry(kNone, kGround);
-  row[0x1B] = Entry(kEnterEscape, kEscape);
-  row[0x7F] = Entry(kNone, self);
-  Fill(row, 0x80, 0xFF, Entry(kReprocess, kGround));
-}
-
-constexpr std::array<Row, kStateCount> BuildTable() {
-  std::array<Row, kStateCount> t{};
-
-  Row& g = t[kGround];
-  Fill(g, 0x00, 0xFF, Entry(kPrint, kGround));  // 1-31 and 127 are glyphs too
-  g[0x00] = Entry(kNone, kGround);
-  for (int b = 0; b < 0x20; ++b)
-    if (ActedControl(b)) g[b] = Entry(kExecute, kGround);
-  g[0x1B] = Entry(kEnterEscape, kEscape);
-
-  Row& e = t[kEscape];
-  FillSequenceCommon(e, kEscape);
-  Fill(e, 0x20, 0x2F, Entry(kCollect, kEscIntermediate));
-  Fill(e, 0x30, 0x7E, Entry(kEscDispatch, kGround));
-  e['['] = Entry(kEnterCsi, kCsiEntry);
-
-  Row& ei = t[kEscIntermediate];
-  FillSequenceCommon(ei, kEscIntermediate);
-  Fill(ei, 0x20, 0x2F, Entry(kCollect, kEscIntermediate));
-  Fill(ei, 0x30, 0x7E, Entry(kNone, kGround));
-
-  Row& ce = t[kCsiEntry];
-  FillSequenceCommon(ce, kCsiEntry);
-  Fill(ce, 0x20, 0x2F, Entry(kCollect, kCsiIntermediate));
-  Fill(ce, 0x30, 0x39, Entry(kDigit, kCsiParam));
-  ce[':'] = Entry(kNone, kCsiIgnore);
-  ce[';'] = Entry(kSeparator, kCsiParam);
-  Fill(ce, 0x3C, 0x3F, Entry(kPrivate, kCsiParam));
-  Fill(ce, 0x40, 0x7E, Entry(kCsiDispatch, kGround));
-
-  Row& cp = t[kCsiParam];
-  FillSequenceCommon(cp, kCsiParam);
-  Fill(cp, 0x20, 0x2F, Entry(kCollect, kCsiIntermediate));
-  Fill(cp, 0x30, 0x39, Entry(kDigit, kCsiParam));
-  cp[':'] = Entry(kNone, kCsiIgnore);
-  cp[';'] = Entry(kSeparator, kCsiParam);
-  Fill(cp, 0x3C, 0x3F, Entry(kNone, kCsiIgnore));  // a marker after the start
-  Fill(cp, 0x40, 0x7E, Entry(kCsiDispatch, kGround));
-
-  Row& ci = t[kCsiIntermediate];
-  FillSequenceCommon(ci, kCsiIntermediate);
-  Fill(ci, 0x20, 0x2F, Entry(kCollect, kCsiIntermediate));
-  Fill(ci, 0x30, 0x3F, Entry(kNone, kCsiIgnore));
-  Fill(ci, 0x40, 0x7E, Entry(kCsiDispatch, kGround));
-
-  Row& cg = t[kCsiIgnore];
-  FillSequenceCommon(cg, kCsiIgnore);
-  Fill(cg, 0x20, 0x3F, Entry(kNone, kCsiIgnore));
-  Fill(cg, 0x40, 0x7E, Entry(kNone, kGround));
-
-  // Notes are printable ASCII ended by SO; anything else ends the music
-  // and is taken as it comes, so a broken music string loses little text.
-  Row& m = t[kMusic];
-  Fill(m, 0x00, 0xFF, Entry(kReprocess, kGround));
-  Fill(m, 0x20, 0x7E, Entry(kNone, kMusic));
-  m[0x0E] = Entry(kNone, kGround);
-  return t;
-}
-
-constexpr std::array<Row, kStateCount> kTable = BuildTable();
-
-constexpr Action ActionOf(uint8_t entry) { return static_cast<Action>(entry & 0x0F); }
-constexpr State NextOf(uint8_t entry) { return static_cast<State>(entry >> 4); }
-
-// ANSI colour order (red first) to the PC's (blue first); the map is its own inverse.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-}  // namespace
 
 void AnsiInterpreter::Feed(Screen& screen, std::string_view bytes) {
   if (screen.Attr() != lastAttr_) AdoptAttr(screen.Attr());
+  Sink sink(*this, screen);
+  parser_.Feed(bytes, sink);
+}
 
-  size_t runStart = 0;
-  bool inRun = false;
-  auto flush = [&](size_t end) {
-    if (inRun) screen.Write(bytes.substr(runStart, end - runStart));
-    inRun = false;
-  };
-
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<uint8_t>(bytes[i]);
-    uint8_t entry = kTable[state_][b];
-    if (ActionOf(entry) == kReprocess) entry = kTable[kGround][b];
-    if (ActionOf(entry) == kPrint) {
-      state_ = kGround;
-      if (!inRun) {
-        runStart = i;
-        inRun = true;
-      }
-      continue;
-    }
-    flush(i);
-    state_ = NextOf(entry);
-    switch (ActionOf(entry)) {
-      case kExecute:
-        Execute(screen, b);
-        break;
-      case kEnterEscape:
-        private_ = intermediate_ = false;
-        break;
-      case kEnterCsi:
-        std::fill(std::begin(params_), std::end(params_), uint16_t{0});
-        paramCount_ = 0;
-        private_ = intermediate_ = false;
-        break;
-      case kDigit: {
-        if (paramCount_ == 0) paramCount_ = 1;
-        if (paramCount_ <= kMaxParams) {
-          uint16_t& p = params_[paramCount_ - 1];
-          p = static_cast<uint16_t>(std::min(p * 10 + (b - '0'), kMaxParamValue));
-        }
-        break;
-      }
-      case kSeparator:
-        if (paramCount_ == 0) paramCount_ = 1;  // the empty first parameter
-        if (paramCount_ <= kMaxParams) ++paramCount_;
-        break;
-      case kPrivate:
-        private_ = true;
-        break;
-      case kCollect:
-        intermediate_ = true;
-        break;
-      case kCsiDispatch:
-        DispatchCsi(screen, b);
-        break;
-      case kEscDispatch:
-        if (!intermediate_) DispatchEscape(screen, b);
-        break;
-      default:
-        break;
-    }
-  }
-  flush(bytes.size());
+void AnsiInterpreter::Text(Screen& screen, std::string_view run) {
+  if (music_) run.remove_prefix(MusicNotes(run, music_));
+  if (!run.empty()) screen.Write(run);
 }
 
 void AnsiInterpreter::Execute(Screen& screen, uint8_t byte) {
@@ -223,19 +63,15 @@ void AnsiInterpreter::Execute(Screen& screen, uint8_t byte) {
   }
 }
 
-int AnsiInterpreter::Param(int i, int fallback) const {
-  if (i >= paramCount_ || i >= kMaxParams || params_[i] == 0) return fallback;
-  return params_[i];
-}
-
 void AnsiInterpreter::Move(Screen& screen, int row, int col) {
   screen.Locate(std::clamp(row, 1, Screen::kRows), std::clamp(col, 1, Screen::kCols));
 }
 
-void AnsiInterpreter::DispatchCsi(Screen& screen, uint8_t final) {
-  if (private_ || intermediate_) return;  // no such sequence on a PC's driver
+void AnsiInterpreter::DispatchCsi(Screen& screen, const EscapeSequence& csi) {
+  if (csi.marker || csi.intermediate) return;  // no such sequence on a PC's driver
   const int row = screen.CursorRow(), col = screen.CursorCol();
-  switch (final) {
+  auto Param = [&csi](int i, int fallback) { return csi.Param(i, fallback); };
+  switch (csi.final) {
     case 'H':
     case 'f':
       Move(screen, Param(0, 1), Param(1, 1));
@@ -259,7 +95,7 @@ void AnsiInterpreter::DispatchCsi(Screen& screen, uint8_t final) {
       EraseInLine(screen, Param(0, 0));
       break;
     case 'm':
-      SelectGraphics(screen);
+      SelectGraphics(screen, csi);
       break;
     case 's':
       savedRow_ = row;
@@ -269,18 +105,19 @@ void AnsiInterpreter::DispatchCsi(Screen& screen, uint8_t final) {
       Move(screen, savedRow_, savedCol_);
       break;
     case 'M':
-      if (paramCount_ == 0) state_ = kMusic;
+      music_ = OpensMusic(csi);
       break;
     default:  // ESC[6n among them: nobody local asks where the cursor is
       break;
   }
 }
 
-void AnsiInterpreter::DispatchEscape(Screen& screen, uint8_t final) {
-  if (final == '7') {
+void AnsiInterpreter::DispatchEscape(Screen& screen, const EscapeSequence& esc) {
+  if (esc.intermediate) return;
+  if (esc.final == '7') {
     savedRow_ = screen.CursorRow();
     savedCol_ = screen.CursorCol();
-  } else if (final == '8') {
+  } else if (esc.final == '8') {
     Move(screen, savedRow_, savedCol_);
   }
 }
@@ -312,10 +149,10 @@ void AnsiInterpreter::EraseInLine(Screen& screen, int mode) {
   for (int c = from; c <= to; ++c) screen.PutCell(row, c, blank);
 }
 
-void AnsiInterpreter::SelectGraphics(Screen& screen) {
-  const int count = paramCount_ == 0 ? 1 : std::min(paramCount_, kMaxParams);
+void AnsiInterpreter::SelectGraphics(Screen& screen, const EscapeSequence& csi) {
+  const int count = csi.paramCount == 0 ? 1 : std::min(csi.paramCount, kMaxParams);
   for (int i = 0; i < count; ++i) {
-    const int v = params_[i];
+    const int v = csi.params[i];
     if (v == 0) {
       fg_ = 7;
       bg_ = 0;
@@ -333,11 +170,11 @@ void AnsiInterpreter::SelectGraphics(Screen& screen) {
     } else if (v == 27) {
       reverse_ = false;
     } else if (v >= 30 && v <= 37) {
-      fg_ = kAnsiToPc[v - 30];
+      fg_ = AnsiToPcColour(v - 30);
     } else if (v == 39) {
       fg_ = 7;
     } else if (v >= 40 && v <= 47) {
-      bg_ = kAnsiToPc[v - 40];
+      bg_ = AnsiToPcColour(v - 40);
     } else if (v == 49) {
       bg_ = 0;
     }

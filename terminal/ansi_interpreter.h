@@ -1,4 +1,5 @@
-// A table-driven interpreter of the ANSI sequences found in BBS art files,
+// An interpreter of the ANSI sequences found in BBS art files, on the one
+// escape parser (so it cuts sequences exactly as the caller's encoder does),
 // writing into a Screen with the semantics of a PC's ANSI driver: ESC[2J
 // also homes the cursor, SGR 1 brightens the foreground, SGR 5 blinks, text
 // wraps at column 80. Code page 437 bytes below 32 that are not acted on
@@ -15,14 +16,15 @@
 #include <functional>
 #include <string_view>
 
+#include "terminal/escape_parser.h"
 #include "terminal/screen.h"
 
 namespace terminal {
 
 class AnsiInterpreter {
  public:
-  static constexpr int kMaxParams = 16;
-  static constexpr int kMaxParamValue = 9999;  // larger numbers saturate
+  static constexpr int kMaxParams = EscapeSequence::kMaxParams;
+  static constexpr int kMaxParamValue = EscapeSequence::kMaxParamValue;
 
   // Called for each BEL; without it BEL is passed over.
   void SetBell(std::function<void()> bell) { bell_ = std::move(bell); }
@@ -30,22 +32,20 @@ class AnsiInterpreter {
   void Feed(Screen& screen, std::string_view bytes);
 
  private:
+  class Sink;
+  void Text(Screen& screen, std::string_view run);
   void Execute(Screen& screen, uint8_t byte);
-  void DispatchCsi(Screen& screen, uint8_t final);
-  void DispatchEscape(Screen& screen, uint8_t final);
-  void SelectGraphics(Screen& screen);
+  void DispatchCsi(Screen& screen, const EscapeSequence& csi);
+  void DispatchEscape(Screen& screen, const EscapeSequence& esc);
+  void SelectGraphics(Screen& screen, const EscapeSequence& csi);
   void EraseInDisplay(Screen& screen, int mode);
   void EraseInLine(Screen& screen, int mode);
   void Move(Screen& screen, int row, int col);
   void AdoptAttr(uint8_t attr);
   uint8_t ComposeAttr() const;
-  int Param(int i, int fallback) const;
 
-  uint8_t state_ = 0;
-  uint16_t params_[kMaxParams] = {};
-  int paramCount_ = 0;    // parameters started (the current one included)
-  bool private_ = false;  // a '<', '=', '>' or '?' opened the sequence
-  bool intermediate_ = false;
+  EscapeParser parser_{kPcControls};
+  bool music_ = false;  // ANSI music's notes up to SO are not text
 
   // The graphics rendition; the attribute it gives is what was last put on
   // the Screen, and a different one found there is adopted.

@@ -1,12 +1,10 @@
 #include "terminal/render_diff.h"
 
+#include "terminal/colours.h"
 #include "terminal/cp437.h"
 
 namespace terminal {
 namespace {
-
-// PC colour order (blue first) to ANSI's (red first).
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Unchanged cells between two changed ones on a row are rewritten when that
 // is shorter than a cursor move.
@@ -43,9 +41,9 @@ class Painter {
     out_ += "\x1b[0;";
     if (attr & 0x80) out_ += "5;";
     const int fg = attr & 0x0F;
-    AppendNumber(out_, (fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]);
+    AppendNumber(out_, (fg & 8 ? 90 : 30) + PcToAnsiColour(fg));
     out_ += ';';
-    AppendNumber(out_, 40 + kPcToAnsi[(attr >> 4) & 7]);
+    AppendNumber(out_, 40 + PcToAnsiColour(attr >> 4));
     out_ += 'm';
     pen_ = attr;
   }

@@ -53,10 +53,10 @@ TEST(DrawFrameTest, TitledFilledDoubleFrameCellByCell) {
   EXPECT_EQ(t.Text(6, 57, 1), " ");
 
   // The top edge goes as two pieces, the second continuing where the first stopped.
-  ASSERT_GE(t.line.sends.size(), 2u);
-  EXPECT_EQ(t.line.sends[0], E + "[6;27f" + E + "[1;33;44m\xC9" + Rep(7, '\xCD') + joint + '\0');
-  EXPECT_EQ(t.line.sends[1], E + "[6;48f" + E + "[1;33;44m" + Rep(8, '\xCD') + "\xBB" + '\0');
-  EXPECT_EQ(t.line.sends[3], E + "[7;28f" + E + "[0;34;44m" + Rep(28, ' ') + '\0');
+  const std::string top = E + "[6;27f" + E + "[1;33;44m\xC9" + Rep(7, '\xCD') + joint + '\0' + E + "[6;48f" +
+                          E + "[1;33;44m" + Rep(8, '\xCD') + "\xBB" + '\0';
+  EXPECT_EQ(t.line.sent.substr(0, top.size()), top);
+  EXPECT_NE(t.line.sent.find(E + "[7;28f" + E + "[0;34;44m" + Rep(28, ' ') + '\0', top.size()), std::string::npos);
   EXPECT_EQ(t.s().CurRow, 15);
   EXPECT_EQ(t.s().CurCol, 57);
   EXPECT_EQ(t.screen().Attr(), MakeAttr(1, 1)) << "local colour left at the fill colours";
@@ -225,7 +225,9 @@ TEST_P(DrawLineCells, CellsAndRestoredPosition) {
   }
   EXPECT_EQ(t.s().CurRow, 12);
   EXPECT_EQ(t.s().CurCol, 34);
-  EXPECT_EQ(t.line.sends.back(), E + "[12;34f" + E + "[1;37;40m" + '\0');
+  const std::string last = E + "[12;34f" + E + "[1;37;40m" + '\0';
+  ASSERT_GE(t.line.sent.size(), last.size());
+  EXPECT_EQ(t.line.sent.substr(t.line.sent.size() - last.size()), last);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -96,9 +96,13 @@ TEST(SerialLine, GivenBackOnlyForARemoteCaller) {
 
 TEST(SerialLine, CarrierLostDuringTheGoodbyeOnlyStopsTheSending) {
   ExitDoor e;
-  e.t.line.onSend = [&](std::string_view) { e.t.line.carrierLost = true; };
+  std::string first;
+  e.t.line.onSend = [&](std::string_view bytes) {
+    first = bytes;
+    e.t.line.carrierLost = true;
+  };
   ASSERT_TRUE(e.Exit("Y"));
-  EXPECT_EQ(e.t.line.sends.size(), 1u);
+  EXPECT_EQ(e.t.line.sent, first) << "nothing after the piece that lost the carrier";
   EXPECT_EQ(e.Lines("DOOR.SYS").size(), 52u);
   EXPECT_EQ(e.t.line.closes, 1);
 }

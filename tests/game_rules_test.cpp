@@ -199,8 +199,11 @@ TEST_F(RulesTest, QuitLeavesTheBetButTheOddsAreNew) {
 int SpritesSent(const TestDoor& t, int row) {
   const std::string head = E + "[" + std::to_string(row) + ";";
   int n = 0;
-  for (const std::string& s : t.line.sends)
-    if (s.rfind(head, 0) == 0 && s.find(game::kHorseSprite) != std::string::npos) ++n;
+  // Each piece runs from its position to its NUL.
+  for (size_t at = t.line.sent.find(head); at != std::string::npos; at = t.line.sent.find(head, at + 1)) {
+    const size_t end = t.line.sent.find('\0', at);
+    if (t.line.sent.substr(at, end - at).find(game::kHorseSprite) != std::string::npos) ++n;
+  }
   return n;
 }
 

@@ -146,30 +146,39 @@ class GetInputOnPty : public ::testing::Test {
   door::Door door{door::PlatformServices{line, console, keyboard, clock, waiter, shell, random, ""}};
 };
 
-TEST_F(GetInputOnPty, ReopenInsideAWindowWithTheCarrierPresent) {
+// On a pty the idle check's reopen could tell nothing a poll does not: the
+// line stays open and raw through the window, and a key typed inside it is
+// taken when it comes and echoed once (a cooked second would have the tty
+// echo it too, and the door's echo wait for the reopen).
+TEST_F(GetInputOnPty, AWindowLeavesThePtyOpenAndRaw) {
   Start();
-  std::string duringWindow;
+  std::string beforeKey;
   short masterEvents = 0;
-  clock.At(62.5, [&] {
-    duringWindow = Drain(master);
+  tcflag_t lflagInWindow = ~0u;
+  clock.At(62.0, [&] {
+    beforeKey = Drain(master);
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 0);
     masterEvents = p.revents;
+    termios t{};
+    if (tcgetattr(master, &t) == 0) lflagInWindow = t.c_lflag;
   });
-  TypeAt(70, "ok\r");
+  TypeAt(62.3, "o");
+  TypeAt(62.6, "k\r");
   door.GetInput(0);
+  door.Present();  // as the door does before its next wait
 
-  EXPECT_EQ(door.state.InputText, "ok") << "the caller's bytes got through the reopens";
-  EXPECT_EQ(line.closes, 6) << "every pass from 60 to 65 s reopened the line";
-  EXPECT_EQ(duringWindow, "") << "the caller's side saw nothing of the reopens";
+  EXPECT_EQ(door.state.InputText, "ok");
+  EXPECT_EQ(line.closes, 0) << "nothing closed in the window";
+  EXPECT_LT(clock.Elapsed(), 62.7) << "each key taken when it came";
+  EXPECT_EQ(beforeKey, "") << "the caller's side saw nothing of the window";
   EXPECT_EQ(masterEvents & POLLHUP, 0);
+  EXPECT_EQ(lflagInWindow & (ICANON | ECHO), 0u) << "raw inside the window";
   const std::string e = "\x1b";
   const std::string echo = e + "[1;1f" + e + "[1;32;40mo" + '\0' + e + "[1;2f" + e + "[1;32;40mk" +
                            '\0' + "\r\n";
-  EXPECT_EQ(Receive(master, echo.size()), echo);
-  termios t{};
-  ASSERT_EQ(tcgetattr(master, &t), 0);
-  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "the line is still raw after the reopens";
+  EXPECT_EQ(Receive(master, echo.size()), echo) << "each key echoed once, by the door";
+  EXPECT_FALSE(Readable(master, 50)) << "and nothing more";
   EXPECT_TRUE(door.CarrierEventArmed());
   EXPECT_EQ(line.CarrierLost(), 0);
 }
@@ -185,15 +194,15 @@ TEST_F(GetInputOnPty, HangUpDuringTheWaitEndsTheVisit) {
   EXPECT_EQ(console.screen().Read(10, 20).ch, 'C') << "Carrier lost ... on the local screen";
 }
 
-TEST_F(GetInputOnPty, HangUpDuringAReopenEndsTheVisit) {
+TEST_F(GetInputOnPty, HangUpInsideAWindowEndsTheVisit) {
   Start();
-  clock.At(60.5, [this] {  // inside the reopen's one-second pause
+  clock.At(60.5, [this] {
     close(master);
     master = -1;
   });
   EXPECT_TRUE(EndsProgram([this] { door.GetInput(0); }));
-  EXPECT_LT(clock.Elapsed(), 61.5);
-  EXPECT_FALSE(door.CarrierEventArmed()) << "the reopen found the caller gone";
+  EXPECT_LT(clock.Elapsed(), 60.6) << "noticed at once";
+  EXPECT_EQ(console.screen().Read(10, 20).ch, 'C') << "Carrier lost ... on the local screen";
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ TEST(DisplayTextBytes, PositionedPieceToAnsiCaller) {
   TestDoor t;
   t.Start();
   t.door.DisplayText("Hello", 15, 1, 0, 0, 8, 27, 0, 0, 0);
-  ASSERT_EQ(t.line.sends.size(), 1u) << "piece and NUL go as one send";
   EXPECT_EQ(t.line.sent, E + "[8;27f" + E + "[1;37;44mHello" + Nul());
   EXPECT_EQ(t.s().CurRow, 8);
   EXPECT_EQ(t.s().CurCol, 32);
@@ -35,6 +34,20 @@ TEST(DisplayTextBytes, NewLineSendsCrLfInsteadOfNul) {
   EXPECT_EQ(t.s().CurCol, 1);
   EXPECT_EQ(t.screen().CursorRow(), 9);
   EXPECT_EQ(t.screen().CursorCol(), 1);
+}
+
+// The line holds the caller's bytes back until the door is about to wait:
+// a delay, a wait for input (a prompt, GetInput), the sysop's shell.
+TEST(SendToCaller, WhatIsHeldBackGoesOutBeforeEveryWait) {
+  TestDoor t;
+  t.Start();
+  t.door.DisplayText("Hello", 15, 1, 0, 0, 8, 27, 0, 0, 0);
+  EXPECT_EQ(t.line.flushedUpTo, 0u) << "not yet: more may follow";
+  t.door.DelaySeconds(1);
+  EXPECT_EQ(t.line.flushedUpTo, t.line.sent.size()) << "before the delay";
+  t.door.NewLines(1);
+  t.door.WaitForInput(0);
+  EXPECT_EQ(t.line.flushedUpTo, t.line.sent.size()) << "before a wait for input";
 }
 
 struct ColourCase {
@@ -213,7 +226,6 @@ TEST(SendAnsiMusicTest, OneString) {
   TestDoor t;
   t.Start();
   t.door.SendAnsiMusic("T120L4CDE");
-  ASSERT_EQ(t.line.sends.size(), 1u);
   EXPECT_EQ(t.line.sent, E + "[MT120L4CDE\x0e");
   EXPECT_EQ(t.Row(1), std::string(80, ' '));
 }

@@ -213,6 +213,8 @@ TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   line.Send(all);
+  EXPECT_EQ(line.Counters().writes, 0u) << "held back until the door waits";
+  line.Flush();
   EXPECT_EQ(line.Counters().writes, 1u) << "one piece, one write";
   EXPECT_EQ(ReadMaster(pty.master, all.size()), all);
 
@@ -288,6 +290,7 @@ TEST_P(SerialHangUp, SeenAsLostCarrier) {
     case Asks::ReadThenSend:
       EXPECT_EQ(line.ReadByte(), 0);
       line.Send("x");
+      line.Flush();
       EXPECT_TRUE(line.TakeCarrierLossEvent());
       break;
   }
@@ -318,6 +321,7 @@ TEST_F(SerialLineTest, CloseAndReopenKeepTheCallerOnTheLine) {
     line.Open(1, 8, 0, 0, 2);
     EXPECT_EQ(line.CarrierLost(), 0) << round;
     line.Send("ping");
+    line.Flush();
     EXPECT_EQ(ReadMaster(pty.master, 4), "ping") << round;
     WriteMaster(pty.master, "pong");
     EXPECT_EQ(ReceiveLine(line, 4), "pong") << round;
@@ -367,8 +371,10 @@ TEST_P(SerialGivesBack, SettingsExactlyAsFound) {
     EXPECT_EQ(during.ospeed, before.ospeed);
     switch (ends) {
       case Ends::Close:
+        // The door's own close within a visit keeps its settings (a cooked
+        // second would echo the caller's keys); only the end gives them back.
         line.Close();
-        EXPECT_EQ(SettingsOf(pty.master), before);
+        EXPECT_EQ(SettingsOf(pty.master), during);
         break;
       case Ends::ReleaseAfterReopens:
         line.Close();
@@ -464,6 +470,7 @@ TEST_F(SerialLineTest, PeerThatStopsReadingDoesNotHangSend) {
   while (Readable(pty.master, 200) && read(pty.master, buf, sizeof buf) > 0) {
   }
   line.Send("ok");
+  line.Flush();
   EXPECT_FALSE(line.TakeCarrierLossEvent());
   EXPECT_EQ(ReadMaster(pty.master, 2), "ok");
 }
@@ -519,6 +526,7 @@ TEST_P(SerialStdio, DoorOwnDescriptorsSetRawAndGivenBack) {
     seen.wrote = write(a.master, "hi\r", 3);
     seen.received = ReceiveLine(line, 3);
     line.Send("out\n");
+    line.Flush();
     seen.sent = ReadMaster(outPty.master, 4);
     line.Close();
     line.Open(3, 8, 0, 0, 2);

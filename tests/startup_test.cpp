@@ -229,8 +229,7 @@ TEST(DoorInitOptions, AWrongCommandLineEndsWithNothingOpenedOrWritten) {
 class BellCounter : public platform::Display {
  public:
   explicit BellCounter(int& bells) : bells_(bells) {}
-  void Paint(const terminal::Screen&) override {}
-  void Bell() override { ++bells_; }
+  void Show(const terminal::Screen&, uint64_t bells) override { bells_ = static_cast<int>(bells); }
 
  private:
   int& bells_;

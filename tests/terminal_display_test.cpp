@@ -290,37 +290,37 @@ TEST(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
   b.PutText(10, 10, "changed", MakeAttr(13, 0));
 
   CallerScreen term(25, 80);
-  display.Paint(a);
+  display.Show(a, 0);
   term.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(term, a));
-  display.Paint(a);
+  display.Show(a, 0);
   EXPECT_EQ(pty.Take(*terminal), "") << "an unchanged screen is not painted again";
-  display.Paint(b);
+  display.Show(b, 0);
   term.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(term, b));
 
   pty.Resize(20, 60);
-  display.Paint(b);
+  display.Show(b, 0);
   CallerScreen small(20, 60);
   small.FeedUtf8(pty.Take(*terminal));
   EXPECT_EQ(small.Row(1), "The door needs an 80 x 25 terminal; this one is 60 x 20.");
-  display.Paint(a);
+  display.Show(a, 0);
   EXPECT_EQ(pty.Take(*terminal), "") << "the message is not repeated";
 
   pty.Resize(25, 80);
-  display.Paint(a);
+  display.Show(a, 0);
   CallerScreen grown(25, 80);
   grown.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(grown, a)) << "a terminal grown back is painted in full";
 
   terminal->Suspend();
   pty.Take(*terminal);
-  display.Paint(b);
-  display.Bell();
+  display.Show(b, 0);
+  display.Show(b, 1);
   EXPECT_EQ(pty.Take(*terminal), "") << "nothing is painted over the sysop's shell";
 
   terminal->Resume();
-  display.Paint(a);
+  display.Show(a, 0);
   CallerScreen resumed(25, 80);
   resumed.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(resumed, a)) << "after Resume the screen is painted in full";

@@ -24,6 +24,7 @@ void FakeLine::OpenHandle(int commType, int32_t handle, int port, int32_t, int h
 
 void FakeLine::Close() {
   if (!open) return;
+  Flush();
   open = false;
   ++closes;
 }

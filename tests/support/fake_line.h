@@ -21,6 +21,7 @@ class FakeLine : public platform::SerialLine {
   int CarrierLost() override { return open && carrierLost ? 1 : 0; }
   void Send(std::string_view bytes) override;
   bool TakeCarrierLossEvent() override;
+  void Flush() override { flushedUpTo = sent.size(); }
   // Opens as Open does, whatever the port; records the comm type and handle.
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
   void SetUtf8(bool on) override { utf8 = on; }
@@ -30,6 +31,7 @@ class FakeLine : public platform::SerialLine {
   // Everything sent so far, concatenated.
   std::string sent;
   std::vector<std::string> sends;  // one entry per Send call
+  size_t flushedUpTo = 0;          // bytes of sent that a Flush (or Close) has let go
   std::deque<char> rx;
   bool open = false;
   bool carrierLost = false;

@@ -1,0 +1,316 @@
+#include "platform/console_server.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/local_terminal.h"
+#include "terminal/console_frames.h"
+#include "terminal/cp437.h"
+#include "terminal/render_diff.h"
+
+namespace platform {
+
+using terminal::ConsoleMessage;
+using terminal::EncodeConsoleMessage;
+using terminal::Screen;
+
+namespace {
+
+constexpr size_t kMaxQueued = 256 * 1024;  // a console this far behind is dropped
+constexpr size_t kMaxClients = 8;
+constexpr size_t kMaxKeys = 64;
+constexpr char kF5[] = {'\0', 63};
+
+bool SocketAddress(const std::string& name, sockaddr_un& a) {
+  a = {};
+  a.sun_family = AF_UNIX;
+  if (name.size() >= sizeof a.sun_path) return false;
+  std::memcpy(a.sun_path, name.c_str(), name.size() + 1);
+  return true;
+}
+
+// Whether a live process answers on the socket at name.
+bool Answers(const std::string& name) {
+  sockaddr_un a;
+  if (!SocketAddress(name, a)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // A full backlog (EAGAIN) is a live node too; only a refusal is a dead one.
+  const bool live = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno != ECONNREFUSED;
+  close(fd);
+  return live;
+}
+
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) out += terminal::Cp437GlyphUtf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+}  // namespace
+
+struct ConsoleServer::Client : Display {
+  ConsoleServer* server = nullptr;
+  int fd = -1;
+  bool attached = false;
+  int rows = Screen::kRows, cols = Screen::kCols;
+  enum class Shown { kUnknown, kMessage, kFrame } shown = Shown::kUnknown;
+  Screen last;
+  uint64_t bells = 0;
+  terminal::ConsoleReader reader;
+  std::string out;
+  bool closeWhenSent = false;
+
+  void Show(const Screen& screen, uint64_t rung) override {
+    std::string frame;
+    if (rows < Screen::kRows || cols < Screen::kCols) {
+      if (shown != Shown::kMessage) frame = terminal::RenderDiff(nullptr, screen, rows, cols);
+      shown = Shown::kMessage;
+    } else {
+      frame = terminal::RenderDiff(shown == Shown::kFrame ? &last : nullptr, screen, rows, cols);
+      last = screen;
+      shown = Shown::kFrame;
+    }
+    frame.append(std::min<uint64_t>(rung - bells, 8), '\a');
+    bells = rung;
+    if (!frame.empty()) server->Queue(*this, EncodeConsoleMessage(ConsoleMessage::kFrame, frame));
+  }
+};
+
+ConsoleServer::ConsoleServer(Console& console) : console_(console) {
+  const char* group = std::getenv("JAMBIX_CONSOLE_GROUP");
+  if (group != nullptr && *group != '\0') {
+    if (const struct group* g = getgrnam(group)) group_ = g->gr_gid;
+  }
+}
+
+ConsoleServer::~ConsoleServer() {
+  for (auto& c : clients_) {
+    Queue(*c, EncodeConsoleMessage(ConsoleMessage::kEnded, "the node has ended"));
+    Flush(*c);  // what the socket takes now; nobody is waited for
+    console_.Detach(c.get());
+    close(c->fd);
+  }
+  if (listenFd_ >= 0) {
+    close(listenFd_);
+    unlink(absolute_.c_str());
+    RemoveOnFatalSignal("");
+  }
+}
+
+std::string ConsoleServer::SocketName(int node) { return "jambix-node" + std::to_string(node) + ".sock"; }
+
+void ConsoleServer::Listen(int node) {
+  tried_ = true;
+  name_ = SocketName(node);
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return;
+  absolute_ = std::string(cwd) + "/" + name_;
+  // Bound by its name in the door's folder, so a deep folder never meets
+  // the socket address's length limit.
+  sockaddr_un a;
+  if (!SocketAddress(name_, a)) return;
+  struct stat st {};
+  if (lstat(name_.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode) || Answers(name_)) return;  // not ours to replace
+    unlink(name_.c_str());  // a dead node's
+  }
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  const bool grouped = group_ != static_cast<gid_t>(-1);
+  const mode_t before = umask(grouped ? 0117 : 0177);  // never a moment open to others
+  const int bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  umask(before);
+  if (bound != 0 || (grouped && chown(name_.c_str(), static_cast<uid_t>(-1), group_) != 0) ||
+      listen(fd, 4) != 0) {
+    if (bound == 0) unlink(name_.c_str());
+    close(fd);
+    return;
+  }
+  listenFd_ = fd;
+  RemoveOnFatalSignal(absolute_);
+}
+
+void ConsoleServer::Watch(std::vector<WaitFd>& fds, double& maxSeconds) {
+  Sweep();
+  if (!tried_ && console_.Status().node > 0) Listen(console_.Status().node);
+  if (listenFd_ >= 0) fds.push_back({listenFd_, true, false});
+  for (auto& c : clients_) fds.push_back({c->fd, true, !c->out.empty()});
+  if (!keys_.empty()) maxSeconds = 0;
+}
+
+void ConsoleServer::Ready(const std::vector<WaitFd>& fds) {
+  for (const WaitFd& w : fds) {
+    if (!w.ready && !w.hungUp) continue;
+    if (w.fd == listenFd_) {
+      Accept();
+      continue;
+    }
+    for (auto& c : clients_) {
+      if (c->fd != w.fd) continue;
+      Read(*c);
+      Flush(*c);
+    }
+  }
+  Sweep();
+}
+
+void ConsoleServer::Accept() {
+  for (;;) {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool allowed = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+                         (peer.uid == geteuid() || peer.uid == 0 || group_ != static_cast<gid_t>(-1));
+    if (!allowed || clients_.size() >= kMaxClients) {
+      close(fd);
+      continue;
+    }
+    auto c = std::make_unique<Client>();
+    c->server = this;
+    c->fd = fd;
+    clients_.push_back(std::move(c));
+  }
+}
+
+void ConsoleServer::Read(Client& c) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      c.reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      ConsoleMessage type;
+      std::string payload;
+      while (c.reader.Next(type, payload)) Handle(c, static_cast<char>(type), payload);
+      if (c.reader.Broken()) c.closeWhenSent = true, c.out.clear();
+      if (static_cast<size_t>(n) < sizeof buf) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    c.closeWhenSent = true;  // end of file or a failed socket: this console has gone
+    c.out.clear();
+    return;
+  }
+}
+
+void ConsoleServer::Handle(Client& c, char type, const std::string& payload) {
+  switch (static_cast<ConsoleMessage>(type)) {
+    case ConsoleMessage::kQuery: {
+      const NodeStatus& s = console_.Status();
+      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since}));
+      c.closeWhenSent = true;
+      break;
+    }
+    case ConsoleMessage::kAttach:
+      if (c.attached) break;
+      c.attached = true;
+      c.bells = console_.Bells();  // bells rung before it came are not its
+      console_.Attach(&c);
+      if (holder_ == nullptr) {
+        holder_ = &c;
+        Tell(c, "You have the keyboard. Ctrl-] detaches; the node goes on.");
+      } else {
+        Tell(c, "Watching: another console has the keyboard. Ctrl-] detaches.");
+      }
+      break;
+    case ConsoleMessage::kWindow:
+      if (terminal::DecodeWindow(payload, c.rows, c.cols)) c.shown = Client::Shown::kUnknown;
+      break;
+    case ConsoleMessage::kKey:
+      if (!c.attached || payload.empty()) break;
+      if (&c != holder_) {
+        Tell(c, "Watching: another console has the keyboard; this key was not sent.");
+      } else if (payload == std::string_view(kF5, 2)) {
+        Tell(c, "F5: the sysop's shell runs only on the node's own terminal, not over a console.");
+      } else if (keys_.size() < kMaxKeys) {
+        keys_.push_back(payload);
+      }
+      break;
+    default:
+      break;  // a node's own messages coming back: ignored
+  }
+}
+
+void ConsoleServer::Tell(Client& c, const std::string& text) {
+  Queue(c, EncodeConsoleMessage(ConsoleMessage::kNotice, text));
+}
+
+void ConsoleServer::Queue(Client& c, const std::string& message) {
+  if (c.closeWhenSent && message[0] != static_cast<char>(ConsoleMessage::kEnded) &&
+      message[0] != static_cast<char>(ConsoleMessage::kStatus))
+    return;
+  if (c.out.size() + message.size() > kMaxQueued) {
+    c.out.clear();  // it stopped reading: dropped rather than waited for
+    c.closeWhenSent = true;
+    return;
+  }
+  c.out += message;
+  Flush(c);
+}
+
+void ConsoleServer::Flush(Client& c) {
+  while (!c.out.empty()) {
+    const ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      c.out.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        c.out.clear();
+        c.closeWhenSent = true;
+      }
+      return;
+    }
+  }
+}
+
+void ConsoleServer::Sweep() {
+  bool lostHolder = false;
+  for (auto it = clients_.begin(); it != clients_.end();) {
+    Client& c = **it;
+    if (!(c.closeWhenSent && c.out.empty())) {
+      ++it;
+      continue;
+    }
+    console_.Detach(&c);
+    close(c.fd);
+    if (holder_ == &c) {
+      holder_ = nullptr;
+      lostHolder = true;
+    }
+    it = clients_.erase(it);
+  }
+  if (!lostHolder) return;
+  for (auto& c : clients_) {
+    if (!c->attached || c->closeWhenSent) continue;
+    holder_ = c.get();
+    Tell(*c, "You have the keyboard now. Ctrl-] detaches; the node goes on.");
+    Flush(*c);
+    return;
+  }
+}
+
+std::string ConsoleServer::TakeKey() {
+  if (keys_.empty() && holder_ != nullptr) {
+    Read(*holder_);  // keys typed while the door was busy, without a wait
+    Sweep();
+  }
+  if (keys_.empty()) return {};
+  std::string k = std::move(keys_.front());
+  keys_.pop_front();
+  return k;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The node's console over a Unix-domain socket, for sysops whose door has no
+// terminal of its own (or who watch from elsewhere). Once the door publishes
+// its node number the socket is made in the door's folder as
+// jambix-node<N>.sock, mode 0600 (0660 and the group's when
+// JAMBIX_CONSOLE_GROUP names one); a stale socket of a dead node is replaced,
+// a live node's or anything that is not a socket is left alone (the node then
+// runs without one). Only the door's user (or root, or the group's members
+// the mode lets in) may connect. Each attached console is one viewer of the
+// Console, fed the diff of what it last showed, through a bounded buffer that
+// is written only when the socket takes it: a console that stops reading is
+// dropped when the buffer is full, never waited for. Keys come from the one
+// console holding the keyboard (the first attached; the next when it
+// leaves; the others are told). The sysop's shell (F5) is not run over a
+// console: that console is told why. The socket goes at every end: this
+// object's destruction, and a fatal signal (through the local terminal's
+// last-resort restore). With no console connected it costs one descriptor
+// in the wait and nothing else.
+#pragma once
+
+#include <sys/types.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/waiter.h"
+
+namespace platform {
+
+class ConsoleServer : public WaitSource {
+ public:
+  explicit ConsoleServer(Console& console);
+  ~ConsoleServer() override;
+  ConsoleServer(const ConsoleServer&) = delete;
+  ConsoleServer& operator=(const ConsoleServer&) = delete;
+
+  static std::string SocketName(int node);
+
+  void Watch(std::vector<WaitFd>& fds, double& maxSeconds) override;
+  void Ready(const std::vector<WaitFd>& fds) override;
+  // A key from the console holding the keyboard, empty when none.
+  std::string TakeKey();
+  bool Listening() const { return listenFd_ >= 0; }
+
+ private:
+  struct Client;
+  void Listen(int node);
+  void Accept();
+  void Read(Client& c);
+  void Handle(Client& c, char type, const std::string& payload);
+  void Tell(Client& c, const std::string& text);
+  void Queue(Client& c, const std::string& message);
+  void Flush(Client& c);
+  // Closes the consoles that have gone or were dropped; the keyboard passes on.
+  void Sweep();
+
+  Console& console_;
+  bool tried_ = false;
+  int listenFd_ = -1;
+  std::string name_, absolute_;
+  gid_t group_ = static_cast<gid_t>(-1);
+  std::vector<std::unique_ptr<Client>> clients_;
+  Client* holder_ = nullptr;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// The node console's wire form, both ways over its Unix-domain socket: a
+// message is one type byte, a 4-byte little-endian length and that many
+// bytes. Node to viewer: kFrame (rendered terminal bytes), kNotice (one line
+// of UTF-8 to show beside the screen, empty to clear it), kStatus (the status
+// record), kEnded (the node has ended). Viewer to node: kAttach (start
+// watching), kWindow (rows and columns, two 16-bit little-endian numbers),
+// kKey (one decoded key, the door's key code), kQuery (the status record
+// wanted). Pure: bytes in, messages out; a message longer than the bound is
+// a broken stream, which the reader reports and never recovers from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+enum class ConsoleMessage : char {
+  kFrame = 'F',
+  kNotice = 'N',
+  kStatus = 'S',
+  kEnded = 'E',
+  kAttach = 'A',
+  kWindow = 'W',
+  kKey = 'K',
+  kQuery = 'Q',
+};
+
+std::string EncodeConsoleMessage(ConsoleMessage type, std::string_view payload);
+std::string EncodeWindow(int rows, int cols);
+// False unless the payload is a window message's.
+bool DecodeWindow(std::string_view payload, int& rows, int& cols);
+
+// The status record: node, caller, minutes left, since, tab-separated.
+struct ConsoleStatus {
+  int node = 0;
+  std::string caller;  // UTF-8
+  int minutesLeft = 0;
+  std::string since;
+};
+std::string EncodeStatus(const ConsoleStatus& s);
+bool DecodeStatus(std::string_view payload, ConsoleStatus& s);
+
+class ConsoleReader {
+ public:
+  static constexpr size_t kMaxPayload = 1 << 20;
+  void Feed(std::string_view bytes) { buffer_.append(bytes); }
+  // The next whole message; false when none is complete (or the stream is broken).
+  bool Next(ConsoleMessage& type, std::string& payload);
+  bool Broken() const { return broken_; }
+
+ private:
+  std::string buffer_;
+  bool broken_ = false;
+};
+
+}  // namespace terminal
