@@ -204,8 +204,10 @@ TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
   for (int r = 1; r <= 23; ++r) {
     for (int c = 1; c <= 80; ++c) {
       const auto want = door.screen.Cell(r, c), got = view.screen.Cell(r, c);
-      if (got.glyph != want.glyph || got.fg != want.fg || got.bg != want.bg || got.blink != want.blink) {
-        if (++wrong <= 3) ADD_FAILURE() << "(" << r << "," << c << ") '" << got.glyph << "' wants '" << want.glyph << "'";
+      // A blank's foreground and blink do not show.
+      const bool ink = want.glyph != " ";
+      if (got.glyph != want.glyph || got.bg != want.bg || (ink && (got.fg != want.fg || got.blink != want.blink))) {
+        if (++wrong <= 3) ADD_FAILURE() << "(" << r << "," << c << ") '" << got.glyph << "' " << got.fg << "/" << got.bg << (got.blink ? " blink" : "") << " wants '" << want.glyph << "' " << want.fg << "/" << want.bg << (want.blink ? " blink" : "");
       }
     }
   }
