@@ -270,7 +270,8 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
       if (screen.Text(2 * k + 5, 67, 3) == "*" + std::to_string(k) + "*") return k;
     return 0;
   };
-  ASSERT_TRUE(door.WaitUntil([&] { return marked() != 0 && screen.Shows("to Continue"); }));
+  // A race lasts about five seconds, some up to eight.
+  ASSERT_TRUE(door.WaitUntil([&] { return marked() != 0 && screen.Shows("to Continue"); }, 15));
   const int winner = marked();
   for (int k = 1; k <= 5; ++k) {
     const int row = 2 * k + 5;
