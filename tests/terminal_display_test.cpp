@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
 #include "platform/local_terminal.h"
 #include "terminal/screen.h"
 #include "platform/terminal_display.h"
@@ -73,7 +72,7 @@ int Palette(int pc) {
     for (int c = 1; c <= Screen::kCols; ++c) {
       const terminal::Cell want = s.Read(r, c);
       const auto got = term.Cell(r, c);
-      const bool same = got.glyph == terminal::Cp437GlyphUtf8(want.ch) && got.fg == Palette(want.attr & 15) &&
+      const bool same = got.glyph == testing_support::Cp437Glyph(want.ch) && got.fg == Palette(want.attr & 15) &&
                         got.bg == Palette((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0);
       if (!same && ++wrong <= 5) {
         report += " (" + std::to_string(r) + "," + std::to_string(c) + ") shows '" + got.glyph + "' fg " +
