@@ -1,17 +1,69 @@
-// trakka: the door program. Its whole command line is the path of the door
-// configuration file; it plays one visit and exits 0 however the visit ends.
+// trakka: the door program. Its command line is `[OPTIONS] [CONFIG]`
+// (door/command_line.h): the one-argument form names the configuration file;
+// options name the drop file, the node and the caller's character set. It
+// plays one visit and exits 0 however the visit ends. --help and --version
+// print to standard output and exit 0; a wrong command line is a message on
+// standard error and exit status 2, before the terminal, the line or any file
+// is touched.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/command_line.h"
 #include "door/door.h"
 #include "door/platform_services.h"
 #include "door/program_end.h"
 #include "game/game.h"
 #include "platform/linux_platform.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: trakka CONFIG\n"
+    "   or: trakka [OPTIONS] CONFIG\n"
+    "A horse-race betting door for BBS callers. CONFIG is the door's\n"
+    "configuration file: the drop file's path, the BBS's name, the sysop's\n"
+    "first and last name, one a line. Without options the whole command line\n"
+    "is CONFIG's path.\n"
+    "\n"
+    "  -D, --dropfile PATH  the drop file (DOOR32.SYS, DOOR.SYS, PCBOARD.SYS or\n"
+    "                       CALLINFO.BBS) in place of CONFIG's first line\n"
+    "  -N, --node N         the node number (1-32767) where the drop file has none\n"
+    "      --charset SET    the caller's character set: cp437 (the default),\n"
+    "                       utf-8, or auto (asked of the caller's terminal)\n"
+    "      --help           this text\n"
+    "      --version        the version\n"
+    "\n"
+    "Examples:\n"
+    "  trakka /bbs/doors/trakka/node1.cfg\n"
+    "  trakka -D /bbs/node1/door32.sys -N 1 --charset auto /bbs/doors/trakka/trakka.cfg\n"
+    "\n"
+    "The environment variables JAMBIX_COM1 .. JAMBIX_COM4 map COM ports to\n"
+    "devices or to stdio. See trakka(6).\n";
+
+constexpr char kVersion[] =
+    "trakka (Trakka) 1.5\n"
+    "A door built on Jambix, its door library.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const door::CommandLine commandLine = door::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case door::CommandLine::Action::kHelp: std::fputs(kHelp, stdout); return 0;
+    case door::CommandLine::Action::kVersion: std::fputs(kVersion, stdout); return 0;
+    case door::CommandLine::Action::kError:
+      std::fprintf(stderr, "trakka: %s\nTry 'trakka --help' for the options.\n", commandLine.error.c_str());
+      return 2;
+    case door::CommandLine::Action::kRun: break;
+  }
+
   platform::LinuxPlatform host(argc, argv);
   door::PlatformServices services{host.line(),  host.console(), host.keyboard(),
                                   host.clock(), host.waiter(),  host.shell(),
                                   host.random(), host.commandLine()};
   door::Door door(services);
+  door.UseCommandLine(commandLine);
   game::Game game(door);
   try {
     door.RunTrapped([&] { game.GameMain(); });

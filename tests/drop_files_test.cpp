@@ -478,6 +478,123 @@ TEST(Pcboard, DatWithFewerThan90LinesIsInputPastEnd) {
   EXPECT_EQ(RunTimeErrorOf([&] { p.r.t.door.ReadPcboardSys(); }), platform::err::kInputPastEnd);
 }
 
+// -------------------------------------------------------------- DOOR32.SYS
+
+struct Door32Case {
+  const char* label;
+  std::string text;  // the file
+  int16_t commType;
+  int32_t handle;
+  int16_t local, comPort;
+  std::string connectSpeed, callerName;
+  int16_t ansi, node;
+};
+
+std::string Door32Text(int commType, int handle, size_t line = 0, const std::string& value = "") {
+  std::vector<std::string> lines = Door32Lines(commType, handle);
+  if (line != 0) lines[line - 1] = value;
+  return CrLfText(lines);
+}
+
+class Door32Sys : public ::testing::TestWithParam<Door32Case> {};
+
+TEST_P(Door32Sys, FieldsAndDefaults) {
+  const Door32Case& c = GetParam();
+  ReaderDoor r("DOOR32.SYS");
+  r.s().StartMinutes = 10 * 60 + 7;
+  r.dir.Write("DOOR32.SYS", c.text);
+  r.t.door.ReadDoor32Sys();
+  const door::DoorState& s = r.s();
+
+  EXPECT_EQ(s.DropDoor32, 1);
+  EXPECT_EQ(s.DropDoorSys + s.DropPcboard + s.DropCallInfo, 0);
+  EXPECT_EQ(s.CommType, c.commType);
+  EXPECT_EQ(s.CommHandle, c.handle);
+  EXPECT_EQ(s.LocalMode, c.local);
+  EXPECT_EQ(s.ComPort, c.comPort);
+  EXPECT_EQ(s.ConnectSpeed, c.connectSpeed);
+  EXPECT_EQ(s.BaudText, "38400");
+  EXPECT_EQ(s.CallerName, c.callerName);
+  EXPECT_EQ(s.AnsiMode, c.ansi);
+  EXPECT_EQ(s.GraphicsText, c.ansi == -1 ? "Y" : "N");
+  EXPECT_EQ(s.NodeNumber, c.node);
+  EXPECT_EQ(s.UserRecord, 17);
+  EXPECT_EQ(s.SecurityLevel, 50);
+  EXPECT_EQ(s.MinutesAtEntry, 45);
+  // What the file does not carry: as a local DOOR.SYS gives it.
+  EXPECT_EQ(s.LocalDisplay, -1);
+  EXPECT_EQ(s.PrinterOn + s.PageBell + s.CallerAlarm, 0);
+  EXPECT_EQ(s.DataBits, 8);
+  EXPECT_EQ(s.CallerPassword, "");
+  EXPECT_EQ(s.LogonTime, "10:07") << "the logon is the door's own start";
+  EXPECT_EQ(s.LogonMinutes, 10 * 60 + 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Door32Sys,
+    ::testing::Values(
+        Door32Case{"Local", Door32Text(0, 0), 0, 0, 1, 0, "LOCAL", "JD", -1, 3},
+        Door32Case{"SerialComPort", Door32Text(1, 2), 1, 2, 0, 2, "38400", "JD", -1, 3},
+        // A serial handle that is not a COM port number leaves the line to the handle.
+        Door32Case{"SerialDescriptor", Door32Text(1, 9), 1, 9, 0, 0, "38400", "JD", -1, 3},
+        Door32Case{"Socket", Door32Text(2, 5), 2, 5, 0, 0, "38400", "JD", -1, 3},
+        // Hosts running doors on stdio write a handle anyway; the line decides.
+        Door32Case{"SocketHandleNotOpen", Door32Text(2, 999), 2, 999, 0, 0, "38400", "JD", -1, 3},
+        Door32Case{"WindowsSizedHandle", Door32Text(2, 1234567), 2, 1234567, 0, 0, "38400", "JD", -1, 3},
+        Door32Case{"NoAliasGivesTheRealName", Door32Text(2, 5, 7, ""), 2, 5, 0, 0, "38400", "Jane Doe", -1, 3},
+        Door32Case{"AsciiEmulation", Door32Text(2, 5, 10, "0"), 2, 5, 0, 0, "38400", "JD", 0, 3},
+        Door32Case{"MaxGraphics", Door32Text(2, 5, 10, "4"), 2, 5, 0, 0, "38400", "JD", -1, 3},
+        Door32Case{"LinuxLineEndsAndBlanks",
+                   "2\n 5 \n38400\nSample BBS\n17\nJane Doe\n  JD  \n50\n45\n1\n3", 2, 5, 0, 0, "38400", "JD",
+                   -1, 3}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Door32SysNumbers, TheRulesOfTheOtherReaders) {
+  const struct {
+    size_t line;
+    std::string value;
+    int error;
+  } cases[] = {{8, "40000", platform::err::kOverflow},
+               {2, "3000000000", platform::err::kOverflow},
+               {11, "1e9", platform::err::kOverflow},
+               {9, "abc", 0},
+               {1, "x", 0}};
+  for (const auto& c : cases) {
+    ReaderDoor r("DOOR32.SYS");
+    r.dir.Write("DOOR32.SYS", Door32Text(2, 5, c.line, c.value));
+    EXPECT_EQ(RunTimeErrorOf([&] { r.t.door.ReadDoor32Sys(); }), c.error) << c.line << " " << c.value;
+    EXPECT_EQ(r.s().NodeNumber, c.line == 11 ? 0 : 3) << "every other line is read: " << c.value;
+  }
+}
+
+// Hosts never read DOOR32.SYS back: whatever ends the visit, it is left as
+// the host wrote it, the same file with the same bytes.
+TEST(Door32SysWriteBack, LeftByteForByte) {
+  for (size_t lines : {11u, 10u}) {
+    ReaderDoor r("DOOR32.SYS");
+    std::vector<std::string> text = Door32Lines(2, 5);
+    text.resize(lines);
+    const std::string bytes = CrLfText(text) + "\x1a";
+    r.dir.Write("DOOR32.SYS", bytes);
+    struct stat before {};
+    ASSERT_EQ(stat((r.dir / "DOOR32.SYS").c_str(), &before), 0);
+    EXPECT_TRUE(r.Trapped([&] {
+      r.t.door.ReadDoor32Sys();
+      r.t.door.DoorExit("Y");
+    }));
+    struct stat after {};
+    ASSERT_EQ(stat((r.dir / "DOOR32.SYS").c_str(), &after), 0);
+    EXPECT_EQ(r.dir.Read("DOOR32.SYS"), bytes) << lines;
+    EXPECT_EQ(after.st_ino, before.st_ino) << lines;
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << lines;
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << lines;
+    EXPECT_EQ(r.dir.Exists("JAMBIX.ERR"), lines == 10u) << "a short file is Input Past End";
+    if (lines == 10u) {
+      EXPECT_NE(r.dir.Read("JAMBIX.ERR").find("#  62  in Line"), std::string::npos);
+    }
+  }
+}
+
 // ------------------------------------------------------------ Short files
 
 TEST(ShortDropFile, MessageWaitAndEndWithNothingWritten) {
@@ -486,7 +603,10 @@ TEST(ShortDropFile, MessageWaitAndEndWithNothingWritten) {
     size_t size;
     double wait;
     int row, col;  // where the message stands on the local console
-  } cases[] = {{"PCBOARD.SYS", 127, 2, 1, 1}, {"DOOR.SYS", 11, 3, 1, 1}, {"CALLINFO.BBS", 11, 3, 15, 25}};
+  } cases[] = {{"PCBOARD.SYS", 127, 2, 1, 1},
+               {"DOOR.SYS", 11, 3, 1, 1},
+               {"CALLINFO.BBS", 11, 3, 15, 25},
+               {"DOOR32.SYS", 11, 3, 1, 1}};
   for (const auto& c : cases) {
     ReaderDoor r(c.name);
     r.t.console.screen().SetWindow(1, 23);
@@ -496,6 +616,7 @@ TEST(ShortDropFile, MessageWaitAndEndWithNothingWritten) {
       std::string n = c.name;
       if (n == "PCBOARD.SYS") r.t.door.ReadPcboardSys();
       else if (n == "DOOR.SYS") r.t.door.ReadDoorSys();
+      else if (n == "DOOR32.SYS") r.t.door.ReadDoor32Sys();
       else r.t.door.ReadCallInfo();
     });
     EXPECT_TRUE(ended) << c.name;
@@ -562,12 +683,13 @@ TEST(DropFileFailures, OverflowStillGivesTheBbsItsLaterLinesBack) {
 }
 
 TEST(DropFileFailures, AMissingDropFileIsNotMadeUpOnTheWayOut) {
-  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "PCBOARD.SYS"}) {
+  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "PCBOARD.SYS", "DOOR32.SYS"}) {
     ReaderDoor r(name);
     std::string n = name;
     ASSERT_TRUE(r.Trapped([&] {
       if (n == "PCBOARD.SYS") r.t.door.ReadPcboardSys();
       else if (n == "DOOR.SYS") r.t.door.ReadDoorSys();
+      else if (n == "DOOR32.SYS") r.t.door.ReadDoor32Sys();
       else r.t.door.ReadCallInfo();
     })) << name;
     EXPECT_NE(r.dir.Read("JAMBIX.ERR").find("#  53  in Line"), std::string::npos) << name;
@@ -576,12 +698,13 @@ TEST(DropFileFailures, AMissingDropFileIsNotMadeUpOnTheWayOut) {
 }
 
 TEST(DropFileFailures, MissingDropFileIs53) {
-  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "PCBOARD.SYS"}) {
+  for (const char* name : {"DOOR.SYS", "CALLINFO.BBS", "PCBOARD.SYS", "DOOR32.SYS"}) {
     ReaderDoor r(name);
     std::string n = name;
     EXPECT_EQ(RunTimeErrorOf([&] {
                 if (n == "PCBOARD.SYS") r.t.door.ReadPcboardSys();
                 else if (n == "DOOR.SYS") r.t.door.ReadDoorSys();
+                else if (n == "DOOR32.SYS") r.t.door.ReadDoor32Sys();
                 else r.t.door.ReadCallInfo();
               }),
               platform::err::kFileNotFound)

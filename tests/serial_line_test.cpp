@@ -208,6 +208,7 @@ TEST(SerialOpen, FirstOpenOfAMissingDeviceIsDeviceUnavailable) {
 TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
+  line.FilterKeys(false);  // the transport alone
   // A fresh pty is cooked: CR/LF translation, echo, erase and signal keys
   // would all change these bytes.
   std::string all;
@@ -230,6 +231,7 @@ TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
 TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
+  line.FilterKeys(false);
   const std::string sent = Pattern(3000);
   WriteMaster(pty.master, sent);
   int queued = 0;
@@ -243,6 +245,33 @@ TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
   ioctl(pty.slave, FIONREAD, &queued);
   EXPECT_EQ(queued, 3000 - LinuxSerialLine::kBufferSize) << "a full ring stops reading";
   EXPECT_EQ(ReceiveLine(line, sent.size()), sent);
+}
+
+// What the caller types reaches the ring cleaned: an arrow key and a late
+// cursor report leave nothing, CR LF and a bare LF are one Enter each, and a
+// lone ESC is given once its quiet time has passed, the line telling the
+// wait how long that is.
+TEST_F(SerialLineTest, CallerKeysReachTheRingClean) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  WriteMaster(pty.master, "a\x1b[Ab\x1b[12;40Rc\r\nd\ne");
+  EXPECT_EQ(ReceiveLine(line, 7), "abc\rd\re");
+  EXPECT_LT(line.WaitHint(), 0) << "nothing held";
+
+  WriteMaster(pty.master, "\x1b");
+  ASSERT_TRUE(Readable(line.PollFd()));
+  EXPECT_EQ(line.DataWaiting(), 0) << "a lone ESC is held";
+  const double hint = line.WaitHint();
+  EXPECT_GT(hint, 0);
+  EXPECT_LE(hint, terminal::CallerKeys::kEscQuiet);
+  poll(nullptr, 0, static_cast<int>(hint * 1000) + 20);
+  EXPECT_EQ(line.DataWaiting(), 1) << "given after its quiet time, with nothing more arriving";
+  EXPECT_EQ(line.ReadByte(), 27);
+  EXPECT_LT(line.WaitHint(), 0);
+
+  line.FilterKeys(false);  // the door reads a terminal's answer
+  WriteMaster(pty.master, "\x1b[1;1R");
+  EXPECT_EQ(ReceiveLine(line, 6), "\x1b[1;1R");
 }
 
 TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
@@ -587,5 +616,49 @@ TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
   EXPECT_EQ(waitingAfter, 0);
   EXPECT_EQ(next, "Z") << "only what came after the flush is read";
 }
+
+}  // namespace
+
+namespace {
+
+// A pty always reads back CS8 without parity, so the framing a real serial
+// port keeps is judged on the settings the door computes for it: speed 0
+// leaves a BBS's 7-bit line with parity as found, raw all the same.
+struct FramingCase {
+  const char* name;
+  tcflag_t found;  // CSIZE | PARENB | PARODD as the BBS left them
+  int dataBits, parity;
+  int32_t speed;
+  tcflag_t want;
+};
+
+class SerialDoorFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(SerialDoorFraming, SpeedZeroKeepsCharacterSizeAndParity) {
+  const FramingCase& c = GetParam();
+  termios found{};
+  found.c_iflag = ICRNL | IXON | ISTRIP | INPCK;
+  found.c_oflag = OPOST | ONLCR;
+  found.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
+  found.c_cflag = c.found | CREAD | HUPCL;
+  cfsetspeed(&found, B2400);
+  const termios t = platform::DoorTermios(found, c.dataBits, c.parity, c.speed, 2);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD), c.want);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << "raw";
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(t.c_iflag & INPCK, found.c_iflag & INPCK) << "parity checking as the BBS set it";
+  EXPECT_EQ(t.c_cflag & HUPCL, HUPCL) << "HUPCL as found";
+  EXPECT_EQ(cfgetospeed(&t), c.speed == 0 ? B2400 : B9600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialDoorFraming,
+    ::testing::Values(FramingCase{"SevenEvenKept", CS7 | PARENB, 8, 0, 0, CS7 | PARENB},
+                      FramingCase{"SevenOddKept", CS7 | PARENB | PARODD, 8, 0, 0, CS7 | PARENB | PARODD},
+                      FramingCase{"EightNoneKept", CS8, 7, 2, 0, CS8},
+                      FramingCase{"AskedWithASpeed", CS7 | PARENB, 8, 0, 9600, CS8},
+                      FramingCase{"SevenEvenAskedWithASpeed", CS8, 7, 2, 9600, CS7 | PARENB}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

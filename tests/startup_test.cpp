@@ -1,8 +1,15 @@
 // DoorInit from real files (configuration and drop file in a temporary
-// directory), the configuration error, the start-up's run-time errors, the
-// ANSI probe, and a hang-up signal ending the visit through the lost-carrier
-// path.
+// directory), the command line's options, DOOR32.SYS, the configuration
+// error, the start-up's run-time errors, the ANSI probe (the caller's
+// character set found in it, judged by libvterm), and a hang-up signal
+// ending the visit through the lost-carrier path. The last part runs the
+// built door on a real pty: its command line, a DOOR32.SYS visit, a peer
+// flooding the probe and SIGTERM inside it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 
 #include <cstdio>
 #include <functional>
@@ -15,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
@@ -126,6 +134,95 @@ INSTANTIATE_TEST_SUITE_P(
         InitCase{"PcboardLocal", Kind::kPcboardLocal, "PCBOARD.SYS", "pcboard.sys", 1, 0, 0, 1, 0},
         InitCase{"CallInfo", Kind::kCallInfo, "CALLINFO.BBS", "CALLINFO.BBS", 0, 0, 1, 0, 1}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// --- DOOR32.SYS and the command line's options ------------------------------
+
+struct OptionsCase {
+  const char* label;
+  std::string dropName;            // written in the directory
+  std::vector<std::string> lines;  // its lines (CR LF)
+  std::string configLine1;         // the configuration's line 1, after the directory
+  std::string options;             // before the configuration's path; "@" is the directory
+  int16_t localMode;
+  int commType;  // the line opened from a DOOR32.SYS handle; -1: by Open; -2: not opened
+  int32_t handle;
+  int port;
+  int16_t node;
+  bool utf8;
+  std::string statusName;  // on row 24 after the speed
+};
+
+std::vector<std::string> Door32With(int commType, int handle, size_t line, const std::string& value) {
+  std::vector<std::string> lines = Door32Lines(commType, handle);
+  lines[line - 1] = value;
+  return lines;
+}
+
+class DoorInitOptions : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(DoorInitOptions, ReaderLineNodeAndCharset) {
+  const OptionsCase& c = GetParam();
+  TempDir dir;
+  dir.Write(c.dropName, CrLfText(c.lines));
+  dir.Write("trakka.cfg", Config(dir.path() + "/" + c.configLine1));
+  std::string options = c.options;
+  for (size_t at; (at = options.find('@')) != std::string::npos;) options.replace(at, 1, dir.path());
+  TestDoor t(options + " " + (dir / "trakka.cfg"));
+  t.s().ProgramTitle = "Trakka";
+
+  t.door.DoorInit();
+
+  const door::DoorState& s = t.s();
+  EXPECT_EQ(s.BbsName, "The Hub") << "the rest of the configuration is read as ever";
+  EXPECT_EQ(s.LocalMode, c.localMode);
+  if (c.commType == -2) {
+    EXPECT_EQ(t.line.opens, 0);
+  } else {
+    EXPECT_EQ(t.line.opens, 1);
+    EXPECT_EQ(t.line.lastCommType, c.commType);
+    EXPECT_EQ(t.line.lastPort, c.port);
+    if (c.commType >= 0) {
+      EXPECT_EQ(t.line.lastHandle, c.handle);
+    }
+    EXPECT_EQ(t.line.lastHandshake, 2);
+  }
+  EXPECT_EQ(s.NodeNumber, c.node);
+  EXPECT_EQ(t.line.utf8, c.utf8);
+  EXPECT_NE(t.Row(24).find(c.statusName), std::string::npos) << t.Row(24);
+  EXPECT_EQ(t.Row(24).substr(0, 2), std::to_string(c.node) + (c.node < 10 ? " " : ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoorInitOptions,
+    ::testing::Values(
+        OptionsCase{"Door32SocketFromDropFileOption", "door32.sys", Door32Lines(2, 5), "UNUSED.TXT",
+                    "-D @/door32.sys", 0, 2, 5, 0, 3, false, "(38400) JD"},
+        OptionsCase{"Door32SerialNamedByTheConfiguration", "DOOR32.SYS", Door32Lines(1, 2), "door32.sys",
+                    "--charset cp437", 0, 1, 2, 2, 3, false, "(38400) JD"},
+        OptionsCase{"Door32Local", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 1, -2, 0, 0, 3, false,
+                    "(LOCAL) JD"},
+        OptionsCase{"Door32WithoutAliasShowsTheRealName", "door32.sys", Door32With(2, 5, 7, ""),
+                    "door32.sys", "-N 9", 0, 2, 5, 0, 3, false, "(38400) Jane Doe"},
+        OptionsCase{"NodeOptionWhereTheFileHasNone", "door32.sys", Door32With(2, 5, 11, "0"), "door32.sys",
+                    "-N 9", 0, 2, 5, 0, 9, false, "(38400) JD"},
+        OptionsCase{"NodeOptionForCallInfo", "CALLINFO.BBS", CallInfoLines("3"), "CALLINFO.BBS",
+                    "--node=12", 0, -1, 0, 1, 12, false, "(9600) JOHN SMITH"},
+        OptionsCase{"NodeOfADoorSysKept", "DOOR.SYS", DoorSysLines(), "door.sys", "-N 9", 0, -1, 0, 2, 3,
+                    false, "(2400E) JANE DOE"},
+        OptionsCase{"Utf8Chosen", "door32.sys", Door32Lines(2, 5), "door32.sys", "--charset utf-8", 0, 2, 5, 0,
+                    3, true, "(38400) JD"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DoorInitOptions, AWrongCommandLineEndsWithNothingOpenedOrWritten) {
+  TempDir dir;
+  dir.Write("DOOR.SYS", CrLfText(DoorSysLines()));
+  dir.Write("trakka.cfg", Config(dir / "DOOR.SYS"));
+  TestDoor t("--charset latin1 " + (dir / "trakka.cfg"));
+  EXPECT_TRUE(EndsProgram([&] { t.door.DoorInit(); }));
+  EXPECT_EQ(t.line.opens, 0);
+  EXPECT_EQ(t.s().DropDoorSys, 0) << "no reader ran";
+  EXPECT_EQ(t.clock.Elapsed(), 0.0);
+}
 
 // --- the configuration error ----------------------------------------------
 
@@ -405,6 +502,161 @@ TEST(TimeAccount, AVisitEndedBeforeTheFirstTimerTickHandsBackTheCallersTime) {
     back.push_back(written.substr(start, end - start));
   ASSERT_EQ(back.size(), 52u);
   EXPECT_EQ(back[18], "60") << "not 0: the account was made at start-up";
+}
+
+// --- the built door on a real pty -----------------------------------------
+
+size_t CrLfLines(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++n;
+  return n;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    out += "\\nexit " + std::to_string(WEXITSTATUS(pclose(p)));
+  }
+  return out;
+}
+
+TEST(ProgramCommandLine, HelpAndVersionOnStandardOutput) {
+  const std::string help = Output(std::string(TRAKKA_BINARY) + " --help 2>&1");
+  for (const char* option : {"--dropfile PATH", "-D", "-N, --node N", "--charset SET", "cp437", "utf-8", "auto",
+                             "--help", "--version", "CONFIG"})
+    EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+  EXPECT_NE(help.find("\\nexit 0"), std::string::npos) << help;
+  const std::string version = Output(std::string(TRAKKA_BINARY) + " --version 2>&1");
+  EXPECT_EQ(version.rfind("trakka (Trakka) 1.5\n", 0), 0u) << version;
+  EXPECT_NE(version.find("\\nexit 0"), std::string::npos) << version;
+}
+
+struct WrongLine {
+  const char* label;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+class ProgramWrongCommandLine : public ::testing::TestWithParam<WrongLine> {};
+
+// A message on standard error, exit status 2, and nothing else: not a byte
+// to the caller, the line's settings and every file as they were.
+TEST_P(ProgramWrongCommandLine, MessageOnStandardErrorAndNothingTouched) {
+  TempDir node, logs;
+  DoorProcess door;
+  ASSERT_TRUE(door.Ready());
+  node.Write("trakka.cfg", Config("DOOR.SYS"));
+  node.Write("DOOR.SYS", CrLfText(DoorSysLines()));
+  termios before{};
+  ASSERT_EQ(tcgetattr(door.SlaveFd(), &before), 0);
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), GetParam().args, logs / "stderr"));
+  EXPECT_EQ(door.WaitExit(5), 2);
+  EXPECT_EQ(logs.Read("stderr"), "trakka: " + GetParam().message + "\nTry 'trakka --help' for the options.\n");
+  EXPECT_EQ(door.Received(), "");
+  EXPECT_EQ(node.Read("DOOR.SYS"), CrLfText(DoorSysLines()));
+  EXPECT_FALSE(node.Exists("JAMBIX.ERR"));
+  termios after{};
+  ASSERT_EQ(tcgetattr(door.SlaveFd(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramWrongCommandLine,
+    ::testing::Values(WrongLine{"UnknownOption", {"-x", "trakka.cfg"}, "unknown option '-x'"},
+                      WrongLine{"BadCharset", {"--charset", "latin1", "trakka.cfg"},
+                                "character set 'latin1' is not one of cp437, utf-8, auto"},
+                      WrongLine{"NoConfiguration", {"-D", "DOOR.SYS"}, "no configuration file given"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class ProgramStartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(door.Ready()) << "no pty";
+    node.Write("trakka.cfg", Config("DOOR.SYS"));
+    node.Write("DOOR.SYS", CrLfText(DoorSysLines()));
+  }
+  std::string ErrorOutput() const { return logs.Read("stderr"); }
+  void ExpectDoorSysWrittenBack() {
+    const std::string text = node.Read("DOOR.SYS");
+    EXPECT_EQ(CrLfLines(text), 52u) << text;
+    EXPECT_FALSE(node.Exists("JAMBIX.ERR"));
+  }
+  TempDir node, logs;
+  DoorProcess door;
+};
+
+// One configuration file for every node: the drop file and node come from
+// the options, the line from DOOR32.SYS (a serial handle that is COM1, the
+// pty through the port map), and DOOR32.SYS is as the host wrote it after.
+TEST_F(ProgramStartUp, ADoor32SysVisitFromTheOptions) {
+  std::vector<std::string> lines = Door32Lines(1, 1);
+  lines[10] = "0";
+  const std::string door32 = CrLfText(lines);
+  node.Write("door32.sys", door32);
+  struct stat before {};
+  ASSERT_EQ(stat((node / "door32.sys").c_str(), &before), 0);
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(),
+                         {"-D", node / "door32.sys", "--node", "4", "--charset", "cp437", "trakka.cfg"},
+                         logs / "stderr"));
+  ASSERT_TRUE(door.WaitForText("to Continue")) << ErrorOutput();
+  EXPECT_TRUE(door.screen.Shows("Welcome to the Trakka Game!"));
+  EXPECT_TRUE(door.screen.Shows("Sysop: John Sysop"));
+  door.Type("\r");
+  ASSERT_TRUE(door.WaitForText("Would you like instructions"));
+  door.Type("n\r");
+  ASSERT_TRUE(door.WaitForText("Please make a selection?"));
+  door.Type("q\r");
+  ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
+  door.Type("n");
+  EXPECT_EQ(door.WaitExit(10), 0) << ErrorOutput();
+  EXPECT_TRUE(door.screen.Shows("reloads.")) << "the goodbye";
+  EXPECT_EQ(ErrorOutput(), "");
+  struct stat after {};
+  ASSERT_EQ(stat((node / "door32.sys").c_str(), &after), 0);
+  EXPECT_EQ(node.Read("door32.sys"), door32);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(node.Read("DOOR.SYS"), CrLfText(DoorSysLines())) << "the configuration's drop file is not used";
+  EXPECT_NE(node.Read("Trakka.BUL").find(",JD"), std::string::npos) << "the alias is the caller's name";
+  EXPECT_FALSE(node.Exists("JAMBIX.ERR"));
+}
+
+// A peer that answers the probe with bytes without end (none a '['): the
+// probe stops reading at its bound, the door goes on at once (here to the
+// no-ANSI goodbye, the drop file saying NG) instead of reading for ever.
+TEST_F(ProgramStartUp, AnEndlessAnswerDoesNotHoldStartUp) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines[0] = "COM1:";
+  lines[19] = "NG";
+  node.Write("DOOR.SYS", CrLfText(lines));
+  door.answerCursorQuery = false;
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
+  ASSERT_TRUE(door.WaitUntil([&] { return door.Probes() == 1; }));
+  EXPECT_TRUE(door.FloodUntil(std::string(512, 'x'), [&] { return door.Ended(); }, 10)) << ErrorOutput();
+  EXPECT_LT(door.RunSeconds(), 1.5) << "the flood ends the probe, not its two seconds";
+  EXPECT_TRUE(door.screen.Shows("Must have ansi.sys loaded!"));
+  EXPECT_EQ(door.WaitExit(1), 0);
+  ExpectDoorSysWrittenBack();
+}
+
+// SIGTERM while the probe waits for an answer that never comes: the visit
+// ends at once as a lost carrier does, the drop file written back.
+TEST_F(ProgramStartUp, TerminationInsideTheProbe) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines[0] = "COM1:";
+  node.Write("DOOR.SYS", CrLfText(lines));
+  door.answerCursorQuery = false;
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
+  ASSERT_TRUE(door.WaitUntil([&] { return door.Probes() == 1; }));
+  door.Drain(0.2);
+  ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
+  EXPECT_EQ(door.WaitExit(5), 0) << ErrorOutput();
+  EXPECT_LT(door.RunSeconds(), 1.5) << "not after the probe's two seconds";
+  EXPECT_FALSE(door.screen.Shows("Welcome")) << "no welcome after the signal";
+  ExpectDoorSysWrittenBack();
 }
 
 }  // namespace

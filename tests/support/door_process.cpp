@@ -66,16 +66,24 @@ DoorProcess::~DoorProcess() {
 
 bool DoorProcess::Start(const std::string& program, const std::string& dir, const std::string& argument,
                         const std::string& errorLog) {
+  return Start(program, dir, std::vector<std::string>{argument}, errorLog);
+}
+
+bool DoorProcess::Start(const std::string& program, const std::string& dir,
+                        const std::vector<std::string>& arguments, const std::string& errorLog) {
   // Everything the child needs is made before the fork: it only execs.
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
     if (strncmp(*e, "JAMBIX_COM", 10) != 0) env.emplace_back(*e);
-  env.push_back("JAMBIX_COM1=" + (onStdio ? std::string("stdio") : slavePath_));
+  env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : slavePath_));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string prog = program, arg = argument;
-  char* argv[] = {prog.data(), arg.data(), nullptr};
+  std::string prog = program;
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv{prog.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   const int err = errorLog.empty() ? -1 : open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -98,7 +106,7 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir, cons
       dup2(null, 1);
     }
     dup2(err >= 0 ? err : null, 2);
-    execve(prog.c_str(), argv, envp.data());
+    execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(null);
@@ -127,6 +135,23 @@ void DoorProcess::Write(const std::string& bytes) {
 }
 
 void DoorProcess::Type(const std::string& keys) { Write(keys); }
+
+bool DoorProcess::FloodUntil(const std::string& chunk, const std::function<bool()>& done, double seconds) {
+  const Clock::time_point deadline = After(seconds);
+  for (;;) {
+    ReadAvailable();
+    if (done()) return true;
+    if (Reap()) {
+      ReadAvailable();
+      return done();
+    }
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0 || master_ < 0) return false;
+    if (write(master_, chunk.data(), chunk.size()) < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd fds[2] = {{master_, POLLIN | POLLOUT, 0}, {pidfd_, POLLIN, 0}};
+    poll(fds, pidfd_ >= 0 ? 2 : 1, std::min(left, 20));
+  }
+}
 
 void DoorProcess::ReadAvailable() {
   if (master_ < 0) return;

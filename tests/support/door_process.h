@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/caller_screen.h"
 
@@ -40,11 +41,16 @@ class DoorProcess {
   // (created), or to /dev/null when it is empty. False if the fork failed.
   bool Start(const std::string& program, const std::string& dir, const std::string& argument,
              const std::string& errorLog = "");
+  // The same with any number of arguments.
+  bool Start(const std::string& program, const std::string& dir, const std::vector<std::string>& arguments,
+             const std::string& errorLog = "");
 
   // The caller on the door's standard input and output with the pty as its
   // controlling terminal (JAMBIX_COM1=stdio), as a BBS host runs a native
   // door; otherwise COM1 is the slave's path and the door has no terminal.
   bool onStdio = false;
+  // With onStdio: what JAMBIX_COM1 says instead of `stdio` (say, the pty's own path).
+  std::string stdioSetting = "stdio";
 
   // ---- the caller ----
   bool answerCursorQuery = true;
@@ -62,6 +68,10 @@ class DoorProcess {
   // Keeps reading for the given time (for checking that nothing comes).
   void Drain(double seconds);
   void Type(const std::string& keys);
+  // A peer that never stops sending: writes chunk again and again, never
+  // blocking, while reading what the door sends, until done() holds; false
+  // at the deadline or when the door has ended without it.
+  bool FloodUntil(const std::string& chunk, const std::function<bool()>& done, double seconds = 5);
   // Reads exactly count bytes (fewer at the deadline), feeding the screen.
   size_t ReadBytes(size_t count, double seconds = 5);
   // Fills the door-to-caller direction with NULs written on the test's slave
