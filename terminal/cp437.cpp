@@ -54,10 +54,4 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Cp437GlyphUtf8(uint8_t byte) {
-  std::string s;
-  AppendUtf8(s, Cp437ToUnicode(byte));
-  return s;
-}
-
 }  // namespace terminal

@@ -8,8 +8,6 @@
 namespace terminal {
 
 char32_t Cp437ToUnicode(uint8_t byte);
-// The glyph of one byte as UTF-8.
-std::string Cp437GlyphUtf8(uint8_t byte);
 // Appends code point cp as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 
