@@ -587,16 +587,27 @@ class ProgramStartUp : public ::testing::Test {
   DoorProcess door;
 };
 
+struct Door32Visit {
+  const char* label;
+  int commType, handle;
+  bool onStdio;
+};
+
+class ProgramDoor32 : public ProgramStartUp, public ::testing::WithParamInterface<Door32Visit> {};
+
 // One configuration file for every node: the drop file and node come from
 // the options, the line from DOOR32.SYS (a serial handle that is COM1, the
-// pty through the port map), and DOOR32.SYS is as the host wrote it after.
-TEST_F(ProgramStartUp, ADoor32SysVisitFromTheOptions) {
-  std::vector<std::string> lines = Door32Lines(1, 1);
+// pty through the port map; or a socket handle that is not open, which
+// hosts running doors on stdio write), and DOOR32.SYS is as the host wrote
+// it after the visit.
+TEST_P(ProgramDoor32, AVisitFromTheOptions) {
+  std::vector<std::string> lines = Door32Lines(GetParam().commType, GetParam().handle);
   lines[10] = "0";
   const std::string door32 = CrLfText(lines);
   node.Write("door32.sys", door32);
   struct stat before {};
   ASSERT_EQ(stat((node / "door32.sys").c_str(), &before), 0);
+  door.onStdio = GetParam().onStdio;
   ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(),
                          {"-D", node / "door32.sys", "--node", "4", "--charset", "cp437", "trakka.cfg"},
                          logs / "stderr"));
@@ -623,6 +634,11 @@ TEST_F(ProgramStartUp, ADoor32SysVisitFromTheOptions) {
   EXPECT_NE(node.Read("Trakka.BUL").find(",JD"), std::string::npos) << "the alias is the caller's name";
   EXPECT_FALSE(node.Exists("JAMBIX.ERR"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, ProgramDoor32,
+                         ::testing::Values(Door32Visit{"SerialHandleAsCom1", 1, 1, false},
+                                           Door32Visit{"SocketHandleNotOpenIsStdio", 2, 99, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A peer that answers the probe with bytes without end (none a '['): the
 // probe stops reading at its bound, the door goes on at once (here to the
