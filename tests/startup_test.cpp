@@ -675,4 +675,53 @@ TEST_F(ProgramStartUp, TerminationInsideTheProbe) {
   ExpectDoorSysWrittenBack();
 }
 
+struct AutoVisit {
+  const char* label;
+  Term term;
+  bool utf8;  // what the door then sends
+};
+
+class ProgramAutoCharset : public ProgramStartUp, public ::testing::WithParamInterface<AutoVisit> {};
+
+// --charset auto with libvterm as the caller's terminal, answering for
+// itself: a UTF-8 terminal gets the welcome box in UTF-8, one that shows
+// bytes (or does not answer) gets code page 437; the first row, where the
+// probe's letter stood, is blank under the welcome.
+TEST_P(ProgramAutoCharset, TheWelcomeInTheCallersCharacterSet) {
+  const AutoVisit& c = GetParam();
+  std::vector<std::string> lines = DoorSysLines();
+  lines[0] = "COM1:";
+  node.Write("DOOR.SYS", CrLfText(lines));
+  if (c.term == Term::kSilent) {
+    door.answerCursorQuery = false;
+  } else {
+    door.terminalAnswers = true;
+    door.screen.SetUtf8(c.term == Term::kUtf8);
+  }
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), {"--charset", "auto", "trakka.cfg"}, logs / "stderr"));
+  ASSERT_TRUE(door.WaitUntil([&] { return door.Received().find("to Continue") != std::string::npos; }))
+      << ErrorOutput();
+  door.Drain(0.1);
+  const std::string& sent = door.Received();
+  EXPECT_EQ(sent.find("\xE2\x95") != std::string::npos, c.utf8) << "box lines as UTF-8";
+  if (c.term == Term::kUtf8) {
+    EXPECT_TRUE(door.screen.Shows("Welcome to the Trakka Game!"));
+    EXPECT_EQ(door.screen.Cell(6, 25).glyph.substr(0, 2), "\xE2\x95") << door.screen.Row(6);
+  }
+  if (c.term != Term::kSilent) {
+    EXPECT_LT(door.RunSeconds(), 1.5) << "both answers came at once";
+    for (int row = 1; row <= 5; ++row) EXPECT_EQ(door.screen.Row(row), "") << "row " << row;
+  } else {
+    EXPECT_GE(door.RunSeconds(), 1.9);
+  }
+  door.HangUp();
+  EXPECT_EQ(door.WaitExit(5), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ProgramAutoCharset,
+                         ::testing::Values(AutoVisit{"Utf8Terminal", Term::kUtf8, true},
+                                           AutoVisit{"EightBitTerminal", Term::kEightBit, false},
+                                           AutoVisit{"SilentTerminal", Term::kSilent, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
