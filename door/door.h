@@ -31,7 +31,10 @@ class Door {
   // --- Start-up (startup.cpp) ---
   // The command line main parsed from the process's arguments; without it
   // DoorInit parses the platform's command-line text split at blanks.
-  void UseCommandLine(const CommandLine& commandLine) { commandLine_ = commandLine; haveCommandLine_ = true; }
+  void UseCommandLine(const CommandLine& commandLine) {
+    commandLine_ = commandLine;
+    haveCommandLine_ = true;
+  }
   void DoorInit();
   void DetectAnsi();
 

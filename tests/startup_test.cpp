@@ -587,16 +587,27 @@ class ProgramStartUp : public ::testing::Test {
   DoorProcess door;
 };
 
+struct Door32Visit {
+  const char* label;
+  int commType, handle;
+  bool onStdio;
+};
+
+class ProgramDoor32 : public ProgramStartUp, public ::testing::WithParamInterface<Door32Visit> {};
+
 // One configuration file for every node: the drop file and node come from
 // the options, the line from DOOR32.SYS (a serial handle that is COM1, the
-// pty through the port map), and DOOR32.SYS is as the host wrote it after.
-TEST_F(ProgramStartUp, ADoor32SysVisitFromTheOptions) {
-  std::vector<std::string> lines = Door32Lines(1, 1);
+// pty through the port map; or a socket handle that is not open, which
+// hosts running doors on stdio write), and DOOR32.SYS is as the host wrote
+// it after the visit.
+TEST_P(ProgramDoor32, AVisitFromTheOptions) {
+  std::vector<std::string> lines = Door32Lines(GetParam().commType, GetParam().handle);
   lines[10] = "0";
   const std::string door32 = CrLfText(lines);
   node.Write("door32.sys", door32);
   struct stat before {};
   ASSERT_EQ(stat((node / "door32.sys").c_str(), &before), 0);
+  door.onStdio = GetParam().onStdio;
   ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(),
                          {"-D", node / "door32.sys", "--node", "4", "--charset", "cp437", "trakka.cfg"},
                          logs / "stderr"));
@@ -623,6 +634,11 @@ TEST_F(ProgramStartUp, ADoor32SysVisitFromTheOptions) {
   EXPECT_NE(node.Read("Trakka.BUL").find(",JD"), std::string::npos) << "the alias is the caller's name";
   EXPECT_FALSE(node.Exists("JAMBIX.ERR"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, ProgramDoor32,
+                         ::testing::Values(Door32Visit{"SerialHandleAsCom1", 1, 1, false},
+                                           Door32Visit{"SocketHandleNotOpenIsStdio", 2, 99, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A peer that answers the probe with bytes without end (none a '['): the
 // probe stops reading at its bound, the door goes on at once (here to the
@@ -658,5 +674,54 @@ TEST_F(ProgramStartUp, TerminationInsideTheProbe) {
   EXPECT_FALSE(door.screen.Shows("Welcome")) << "no welcome after the signal";
   ExpectDoorSysWrittenBack();
 }
+
+struct AutoVisit {
+  const char* label;
+  Term term;
+  bool utf8;  // what the door then sends
+};
+
+class ProgramAutoCharset : public ProgramStartUp, public ::testing::WithParamInterface<AutoVisit> {};
+
+// --charset auto with libvterm as the caller's terminal, answering for
+// itself: a UTF-8 terminal gets the welcome box in UTF-8, one that shows
+// bytes (or does not answer) gets code page 437; the first row, where the
+// probe's letter stood, is blank under the welcome.
+TEST_P(ProgramAutoCharset, TheWelcomeInTheCallersCharacterSet) {
+  const AutoVisit& c = GetParam();
+  std::vector<std::string> lines = DoorSysLines();
+  lines[0] = "COM1:";
+  node.Write("DOOR.SYS", CrLfText(lines));
+  if (c.term == Term::kSilent) {
+    door.answerCursorQuery = false;
+  } else {
+    door.terminalAnswers = true;
+    door.screen.SetUtf8(c.term == Term::kUtf8);
+  }
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), {"--charset", "auto", "trakka.cfg"}, logs / "stderr"));
+  ASSERT_TRUE(door.WaitUntil([&] { return door.Received().find("to Continue") != std::string::npos; }))
+      << ErrorOutput();
+  door.Drain(0.1);
+  const std::string& sent = door.Received();
+  EXPECT_EQ(sent.find("\xE2\x95") != std::string::npos, c.utf8) << "box lines as UTF-8";
+  if (c.term == Term::kUtf8) {
+    EXPECT_TRUE(door.screen.Shows("Welcome to the Trakka Game!"));
+    EXPECT_EQ(door.screen.Cell(6, 25).glyph.substr(0, 2), "\xE2\x95") << door.screen.Row(6);
+  }
+  if (c.term != Term::kSilent) {
+    EXPECT_LT(door.RunSeconds(), 1.5) << "both answers came at once";
+    for (int row = 1; row <= 5; ++row) EXPECT_EQ(door.screen.Row(row), "") << "row " << row;
+  } else {
+    EXPECT_GE(door.RunSeconds(), 1.9);
+  }
+  door.HangUp();
+  EXPECT_EQ(door.WaitExit(5), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ProgramAutoCharset,
+                         ::testing::Values(AutoVisit{"Utf8Terminal", Term::kUtf8, true},
+                                           AutoVisit{"EightBitTerminal", Term::kEightBit, false},
+                                           AutoVisit{"SilentTerminal", Term::kSilent, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -161,13 +161,18 @@ void DoorProcess::ReadAvailable() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     received_.append(buf, static_cast<size_t>(n));
-    screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
-    screen.TakeAnswer();  // the model's own answers are not the caller's
+    if (terminalAnswers) {
+      screen.FeedUtf8(std::string_view(buf, static_cast<size_t>(n)));
+      Write(screen.TakeAnswer());
+    } else {
+      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      screen.TakeAnswer();  // the model's own answers are not the caller's
+    }
     for (size_t at = received_.find(kProbe, scanFrom_); at != std::string::npos;
          at = received_.find(kProbe, scanFrom_)) {
       ++probes_;
       scanFrom_ = at + kProbeSize;
-      if (answerCursorQuery) Write(kProbeAnswer);
+      if (answerCursorQuery && !terminalAnswers) Write(kProbeAnswer);
     }
     // A probe may be split across reads.
     scanFrom_ = std::max(scanFrom_, received_.size() >= kProbeSize ? received_.size() - (kProbeSize - 1) : 0);

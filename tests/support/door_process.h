@@ -54,6 +54,11 @@ class DoorProcess {
 
   // ---- the caller ----
   bool answerCursorQuery = true;
+  // libvterm as the caller's whole terminal: the door's bytes are fed as
+  // they come (screen.SetUtf8 says how it decodes them) and the model's own
+  // answers (its cursor reports) go back to the door, in place of the
+  // canned answer above.
+  bool terminalAnswers = false;
   CallerScreen screen;
   // Every byte the door sent so far, as sent.
   const std::string& Received() const { return received_; }
