@@ -320,6 +320,23 @@ TEST_F(NodeConsole, TwoConsolesOneKeyboardDetachAndAttachAgain) {
   EXPECT_EQ(door.Ended(), false);
 }
 
+// SIGTERM (the host stopping the door) ends the visit as a lost carrier:
+// the attached console is told, the drop file written back, the socket gone.
+TEST_F(NodeConsole, TerminationEndsTheConsoleAndRemovesTheSocket) {
+  StartNode(door);
+  ToMainMenu(door);
+  ConsoleView view;
+  ASSERT_TRUE(view.Attach(node.path()));
+  ASSERT_TRUE(view.WaitForText("HOME=Help"));
+  kill(door.Pid(), SIGTERM);
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(view.WaitExit(), 0);
+  EXPECT_TRUE(view.screen.Shows("node 3 has ended"));
+  EXPECT_FALSE(node.Exists(kSocket));
+  EXPECT_LE(DropMinutesLeft(), kMinutesAtEntry);
+  EXPECT_GE(DropMinutesLeft(), kMinutesAtEntry - 2);
+}
+
 // The list of running nodes; a node killed outright leaves its socket, which
 // is not listed, refuses an attach plainly, and is replaced by the next node.
 TEST_F(NodeConsole, ListsRunningNodesAndReplacesADeadNodesSocket) {

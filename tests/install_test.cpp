@@ -97,7 +97,7 @@ const auto* const kInstalled = ::testing::AddGlobalTestEnvironment(new Installed
 
 TEST(Install, PutsEveryFileWhereItBelongs) {
   ASSERT_EQ(Installed::status, 0) << Installed::log;
-  for (const char* program : {"bin/trakka", "bin/trakka-callterm"})
+  for (const char* program : {"bin/trakka", "bin/trakka-callterm", "bin/trakka-console"})
     EXPECT_EQ(access(Installed::Path(program).c_str(), X_OK), 0) << program << " is an installed program";
   EXPECT_EQ(ReadFile(Installed::Path("share/man/man6/trakka.6")), ReadFile(kSource + "/man/trakka.6"));
   EXPECT_EQ(ReadFile(Installed::Path("share/doc/trakka/README.md")), ReadFile(kSource + "/README.md"));

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/door_process.h"
+#include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -375,5 +377,57 @@ INSTANTIATE_TEST_SUITE_P(Script, TestCall, ::testing::Combine(::testing::Bool(),
                            return std::string(std::get<0>(info.param) ? "InsideTmux" : "OwnSession") +
                                   (std::get<1>(info.param) ? "Cp437" : "Utf8");
                          });
+
+// ---- trakka-console ---------------------------------------------------------
+
+// A node run as a host runs a native door (the caller's pty on its standard
+// input and output, no other terminal), watched from a tmux pane: the pane
+// shows the caller's screen row for row and both status lines where the
+// local console draws them, Up gives five minutes, Ctrl-] detaches and
+// gives the pane back as found, and the node goes on to its end.
+TEST(NodeConsoleInTmux, ShowsTheNodeTakesKeysAndDetaches) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir node, logs;
+  std::vector<std::string> drop = testing_support::DoorSysLines();
+  drop[0] = "COM1:";
+  node.Write("trakka.cfg", testing_support::CrLfText({"DOOR.SYS", "Harbour Lights", "Sam", "Sysop"}));
+  node.Write("DOOR.SYS", testing_support::CrLfText(drop));
+  testing_support::DoorProcess door;
+  door.onStdio = true;
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
+  ASSERT_TRUE(door.WaitForText("to Continue"));
+  door.Type("\r");
+  ASSERT_TRUE(door.WaitForText("Would you like instructions"));
+  door.Type("n\r");
+  ASSERT_TRUE(door.WaitForText("Please make a selection?"));
+
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start(100, 30, logs.path(),
+                         "stty -g >stty.before; " + Quoted(TRAKKA_CONSOLE_BINARY) + " -d " + Quoted(node.path()) +
+                             " 3; stty -g >stty.after; echo console-ended; exec sleep 600"));
+  ASSERT_TRUE(tmux.WaitFor("HOME=Help")) << tmux.Pane().All();
+  ASSERT_TRUE(tmux.WaitFor("Please make a selection?")) << tmux.Pane().All();
+  Capture c = tmux.Pane();
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(c.Row(row), door.screen.Row(row)) << "row " << row;
+  EXPECT_EQ(c.Text(24, 1, 18), "3 (2400E) JANE DOE") << c.All();
+  EXPECT_EQ(c.Text(25, 60, 9), "HOME=Help");
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+  const int minutes = std::atoi(c.Text(25, 71, 3).c_str());
+
+  tmux.Command("send-keys -t t Up");
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return std::atoi(tmux.Pane().Text(25, 71, 3).c_str()) == minutes + 5; }))
+      << tmux.Pane().All();
+  tmux.Command("send-keys -t t C-]");
+  ASSERT_TRUE(tmux.WaitFor("console-ended")) << tmux.Pane().All();
+  EXPECT_EQ(ReadFile(fs::path(logs.path()) / "stty.after"), ReadFile(fs::path(logs.path()) / "stty.before"));
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{keypad_flag}"), "0 1 0");
+  EXPECT_TRUE(tmux.Pane().Shows("detached from node 3"));
+
+  EXPECT_FALSE(door.Ended()) << "the node goes on";
+  door.Type("q\r");
+  ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
+  door.Type("n");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
 
 }  // namespace
