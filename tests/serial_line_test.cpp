@@ -363,6 +363,33 @@ TEST_F(SerialLineTest, CloseAndReopenKeepTheCallerOnTheLine) {
   EXPECT_NE(Events(pty.master) & POLLHUP, 0) << "the door's end lets the line go";
 }
 
+// Bytes held back in the send buffer go out, in order, before the line is
+// closed, reopened or given back: nothing the door sent is lost at its end.
+TEST_F(SerialLineTest, HeldBackBytesGoOutBeforeCloseReopenAndEnd) {
+  pty.CloseSlave();
+  {
+    LinuxSerialLine line;
+    line.Open(1, 8, 0, 0, 2);
+    line.Send("one ");
+    EXPECT_FALSE(Readable(pty.master, 0)) << "held back";
+    line.Close();
+    EXPECT_EQ(ReadMaster(pty.master, 4), "one ");
+    line.Open(1, 8, 0, 0, 2);
+    line.Send("two ");
+    line.Open(1, 8, 0, 0, 2);  // an Open while open closes first
+    EXPECT_EQ(ReadMaster(pty.master, 4), "two ");
+    line.Send("three ");
+    line.Release();
+    EXPECT_EQ(ReadMaster(pty.master, 6), "three ");
+    line.Open(1, 8, 0, 0, 2);
+    line.Send(std::string(LinuxSerialLine::kSendBufferBytes, 'x'));
+    EXPECT_TRUE(Readable(pty.master, 1000)) << "a full buffer goes without waiting for a flush";
+    EXPECT_EQ(ReadMaster(pty.master, LinuxSerialLine::kSendBufferBytes).size(), LinuxSerialLine::kSendBufferBytes);
+    line.Send("four");
+  }
+  EXPECT_EQ(ReadMaster(pty.master, 4), "four") << "the destructor too";
+}
+
 TEST_F(SerialLineTest, KeyTypedWhileClosedIsReadAfterReopen) {
   pty.CloseSlave();
   LinuxSerialLine line;

@@ -4,6 +4,12 @@
 // screen again after a resize), keys from the pane reaching the door, and
 // the terminal given back as found; and scripts/test-call, whose caller's
 // terminal shows the door's screen in UTF-8 glyphs and sends keys back.
+// And the system's telnet client calling the door behind socat acting as inetd.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -428,6 +434,126 @@ TEST(NodeConsoleInTmux, ShowsTheNodeTakesKeysAndDetaches) {
   ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
   door.Type("n");
   EXPECT_EQ(door.WaitExit(), 0);
+}
+
+// ---- the Debian telnet client, socat as inetd --------------------------
+
+// A caller with the system's telnet client in a tmux pane, the door behind
+// socat as inetd would run it (the accepted connection its standard input
+// and output, JAMBIX_COM1=telnet), in UTF-8 so the pane shows glyphs. The
+// client is started the way that makes it negotiate as it would with a
+// telnet server (port given as -PORT): it offers its window size among
+// others, and reports it again when the pane is resized.
+// A TCP port on 127.0.0.1 that nothing listens on just now.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+struct TelnetCaller : ::testing::Test {
+  void SetUp() override {
+    if (!HaveTmux() || !Shell("command -v socat >/dev/null && command -v telnet >/dev/null"))
+      GTEST_SKIP() << "needs tmux, socat and telnet";
+    fs::copy(std::string(TRAKKA_SOURCE_DIR) + "/examples/local", node.path(), fs::copy_options::recursive);
+    std::string drop = ReadFile(node / "DOOR.SYS");
+    drop.replace(0, drop.find("\r\n"), "COM1:");
+    node.Write("DOOR.SYS", drop);
+    original = drop;
+    // A code page 437 blank (0xFF) in the BBS's name.
+    std::string cfg = ReadFile(node / "trakka.cfg");
+    const size_t line2 = cfg.find("\r\n") + 2;
+    cfg.replace(line2, cfg.find("\r\n", line2) - line2, "Harbour\xFFLights");
+    node.Write("trakka.cfg", cfg);
+
+    const int port = FreePort();
+    socat = fork();
+    if (socat == 0) {
+      setsid();
+      if (chdir(node.path().c_str()) != 0) _exit(127);
+      setenv("JAMBIX_COM1", "telnet", 1);
+      const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
+      const std::string exec = std::string("EXEC:") + TRAKKA_BINARY + " --charset utf-8 trakka.cfg";
+      // -x: the traffic in hex on standard error, to see the client's reports.
+      const int log = open("socat.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(log, 2);
+      execlp("socat", "socat", "-x", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(Tmux::WaitUntil([&] { return Shell("ss -ltn | grep -q 127.0.0.1:" + std::to_string(port)); }, 5))
+        << "socat listens";
+    ASSERT_TRUE(tmux.Start(80, 25, node.path(), "telnet -- 127.0.0.1 -" + std::to_string(port) + "; sleep 60"));
+  }
+  void TearDown() override {
+    if (socat > 0) {
+      kill(socat, SIGTERM);
+      waitpid(socat, nullptr, 0);
+    }
+  }
+  // The door's end: socat leaves once the door has.
+  bool DoorEnded(int seconds) {
+    return Tmux::WaitUntil([&] { return waitpid(socat, nullptr, WNOHANG) == socat; }, seconds) && (socat = -1, true);
+  }
+  TempDir node;
+  Tmux tmux;
+  pid_t socat = -1;
+  std::string original;
+};
+
+TEST_F(TelnetCaller, CharacterModeKeysOneByOneAndTheNameBlank) {
+  ASSERT_TRUE(tmux.WaitFor("Welcome to the Trakka Game!")) << tmux.Pane().All();
+  ExpectWelcome(tmux.Pane());
+  tmux.Type("", true);
+  ASSERT_TRUE(tmux.WaitFor("Would you like instructions"));
+  tmux.Type("n", true);
+  ASSERT_TRUE(tmux.WaitFor("Please make a selection?"));
+  // The answer typed, the window resized (a size report goes to the door)
+  // before Enter: the answer is still "2".
+  tmux.Type("2", false);
+  ASSERT_TRUE(tmux.WaitFor("Please make a selection? 2")) << "echoed by the door: " << tmux.Pane().All();
+  tmux.Command("resize-window -t t -x 90 -y 28");
+  Tmux::WaitUntil([] { return false; }, 1);
+  EXPECT_NE(ReadFile(node / "socat.log").find("ff fa 1f 00 5a 00 1c ff f0"), std::string::npos)
+      << "the client reported 90 x 28";
+  tmux.Type("", true);
+  ASSERT_TRUE(tmux.WaitFor("What Horse will win?")) << tmux.Pane().All();
+  // One key, no Enter: it reaches the door at once (character mode).
+  tmux.Type("3", false);
+  ASSERT_TRUE(tmux.WaitFor("Want to change your horse?")) << tmux.Pane().All();
+  for (int i = 0; i < 4; ++i) {  // keep the horse, then the race's prompts
+    tmux.Type("", true);
+    Tmux::WaitUntil([] { return false; }, 1);
+  }
+  ASSERT_TRUE(tmux.WaitFor("Please make a selection?", "t", 20)) << tmux.Pane().All();
+  tmux.Type("q", true);
+  ASSERT_TRUE(tmux.WaitFor("Would you like to see the Top Ten List?"));
+  tmux.Type("n", false);
+  ASSERT_TRUE(tmux.WaitFor("Thank you for playing the races!")) << tmux.Pane().All();
+  const Capture end = tmux.Pane();
+  EXPECT_TRUE(end.Shows("Harbour\xC2\xA0Lights") || end.Shows("Harbour Lights")) << end.All();
+  EXPECT_TRUE(DoorEnded(10));
+  EXPECT_NE(ReadFile(node / "DOOR.SYS"), original) << "written back";
+  EXPECT_FALSE(fs::exists(node / "JAMBIX.ERR")) << ReadFile(node / "JAMBIX.ERR");
+}
+
+TEST_F(TelnetCaller, HangingUpEndsTheVisitWithTheDropFileWrittenBack) {
+  ASSERT_TRUE(tmux.WaitFor("Welcome to the Trakka Game!")) << tmux.Pane().All();
+  tmux.Type("", true);
+  ASSERT_TRUE(tmux.WaitFor("Would you like instructions"));
+  tmux.Command("send-keys -t t C-]");
+  ASSERT_TRUE(tmux.WaitFor("telnet>"));
+  tmux.Type("quit", true);
+  EXPECT_TRUE(DoorEnded(10)) << "the door ends once the caller has gone";
+  const std::string back = ReadFile(node / "DOOR.SYS");
+  EXPECT_NE(back, original) << "written back";
+  EXPECT_NE(back.find("03-14-90"), std::string::npos) << back;
 }
 
 }  // namespace
