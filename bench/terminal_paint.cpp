@@ -1,6 +1,7 @@
 // Cost of painting the local console: bytes and time of a full paint, of a
 // typical step (one piece of text and the status lines), of an unchanged
-// frame, and the ANSI interpreter's speed on art-like input.
+// frame, and the speed of the ANSI interpreter and of the UTF-8 encoder for
+// a caller's terminal on art-like input.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "terminal/ansi_interpreter.h"
 #include "terminal/screen.h"
 #include "terminal/render_diff.h"
+#include "terminal/utf8_encoder.h"
 
 namespace {
 
@@ -50,5 +52,8 @@ int main() {
   terminal::AnsiInterpreter ansi;
   const double feed = MicrosPerCall(200, [&] { ansi.Feed(s, art); });
   std::printf("ANSI interpreter: %.0f MB/s on colour-dense art\n", art.size() / feed);
+  terminal::Utf8Encoder encoder;
+  const double encode = MicrosPerCall(200, [&] { sink += encoder.Encode(art).size(); });
+  std::printf("UTF-8 encoder:    %.0f MB/s on the same art\n", art.size() / encode);
   return sink == 0;
 }

@@ -76,6 +76,12 @@ class Door {
   void PressEnterOrExit();
   void DisplayFile(const std::string& fileName);
 
+  // --- Pacing (pacing.cpp) ---
+  // Ends a frame of an animation begun at frameStart (a Now() reading): sends
+  // what is pending, paints the local console and waits, serving events, until
+  // seconds after frameStart. Returns the time the next frame begins.
+  double PaceFrame(double frameStart, double seconds);
+
   // --- Time limit and status lines (status.cpp) ---
   void StatusUpdate();
   void ToggleHelpLines();

@@ -110,8 +110,8 @@ void Door::WaitForInput(double maxSeconds) {
   double tick = SecondsToTimerTick(Now());
   double wait = maxSeconds;
   if (tick >= 0 && tick < wait) wait = tick;
-  double hint = p_.keyboard.WaitHint();
-  if (hint >= 0 && hint < wait) wait = hint;
+  for (double hint : {p_.keyboard.WaitHint(), p_.line.WaitHint()})
+    if (hint >= 0 && hint < wait) wait = hint;
   p_.waiter.WaitForInput(wait);
 }
 

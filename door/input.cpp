@@ -3,6 +3,7 @@
 // The pass blocks (WaitForInput) only when it found nothing, and never past
 // the next moment a pass would act differently, so it behaves as a loop that
 // asks without pause would, at no CPU cost.
+#include <cstdint>
 #include <string>
 
 #include "door/door.h"
@@ -56,6 +57,20 @@ bool Printable(int code) { return code >= 31 && code <= 127; }
 
 const std::string kHome("\0\x47", 2);
 
+// An answer stops growing here: a paste of any length costs nothing more.
+constexpr size_t kLongestAnswer = 255;
+
+// The echo goes where the last one left off, but never off the 80 x 25
+// screen: past column 80 it stays at column 80, as a PC's ANSI driver showed it.
+int16_t OnScreen(int16_t value, int16_t last) {
+  return value < 1 ? int16_t{1} : (value > last ? last : value);
+}
+
+// The sysop's time keys saturate instead of wrapping.
+int16_t Saturated(int value) {
+  return static_cast<int16_t>(value < INT16_MIN ? INT16_MIN : (value > INT16_MAX ? INT16_MAX : value));
+}
+
 }  // namespace
 
 void Door::GetInput(int16_t maximum) {
@@ -71,6 +86,9 @@ void Door::GetInput(int16_t maximum) {
 
   // Both return true when the input has ended.
   auto take = [&](char k, int16_t colour) {
+    if (line.size() >= kLongestAnswer) return false;  // dropped, not echoed
+    s.CurRow = OnScreen(s.CurRow, 25);
+    s.CurCol = OnScreen(s.CurCol, 80);
     DisplayText(std::string(1, k), colour, 0, 0, 0, 0, 0, 0, 0, 0);
     line += k;
     s.InputText = line;
@@ -118,10 +136,10 @@ void Door::GetInput(int16_t maximum) {
         found = true;
         s.IdleSince = static_cast<float>(now);
         if (key == s.KeyUp) {
-          s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - 5);
+          s.TimeAdjust = Saturated(s.TimeAdjust - 5);
           StatusUpdate();
         } else if (key == s.KeyDown) {
-          s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust + 5);
+          s.TimeAdjust = Saturated(s.TimeAdjust + 5);
           StatusUpdate();
         } else if (key == s.KeyLeft) {
           s.SecurityLevel = static_cast<int16_t>(s.SecurityLevel - 1);

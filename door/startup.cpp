@@ -125,6 +125,7 @@ void Door::DetectAnsi() {
   if (s.LocalMode == 1) return;
   const bool findCharset = s.CharsetChoice == 2;
   p_.line.FlushInput();
+  p_.line.FilterKeys(false);  // the answer is an escape sequence the filter would drop
   SendToCaller(s.EscChar + "[6n" + (findCharset ? kUtf8Test : ""));
   Present();
 
@@ -153,6 +154,7 @@ void Door::DetectAnsi() {
     p_.line.FlushInput();
   }
   if (findCharset) p_.line.SetUtf8(answer.Count() >= 2 && answer.Column(1) == kUtf8Column);
+  p_.line.FilterKeys(true);
 }
 
 }  // namespace door

@@ -118,7 +118,8 @@ int Door::AccountTime(const platform::ClockReading& reading) {
   s.MinutesInDoor = static_cast<int16_t>(MinutesSince(now, s.StartMinutes));
   s.MinutesUsed = static_cast<int16_t>(MinutesSince(now, s.LogonMinutes));
   int left = s.MinutesAtEntry - s.TimeAdjust - s.MinutesInDoor;
-  s.MinutesLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+  // Kept in 16 bits: a huge allowance plus the sysop's Up stays at the top.
+  s.MinutesLeft = static_cast<int16_t>(left < 1 ? 0 : (left > INT16_MAX ? INT16_MAX : left));
   timeAccounted_ = true;
   return left;
 }

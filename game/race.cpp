@@ -5,9 +5,16 @@
 #include "game/game.h"
 
 namespace game {
+namespace {
+
+// A race of about a hundred steps lasts about five seconds on a fast line
+// or the local screen; a slower line sets its own pace.
+constexpr double kStepSeconds = 0.05;
+
+}  // namespace
 
 Screen Game::RunRace() {
-  // No pause between steps: the race runs at the pace of its own output.
+  double step = door_.Now();
   for (;;) {
     state.Winner = 0;
     const int k = static_cast<int>(RollOneToFive());
@@ -21,6 +28,7 @@ Screen Game::RunRace() {
       door_.PressEnter();
       return Screen::RaceResult;
     }
+    step = door_.PaceFrame(step, kStepSeconds);
   }
 }
 

@@ -52,7 +52,7 @@ bool Answers(const std::string& name) {
 
 std::string Utf8(const std::string& cp437) {
   std::string out;
-  for (char c : cp437) out += terminal::Cp437GlyphUtf8(static_cast<uint8_t>(c));
+  for (char c : cp437) terminal::AppendUtf8(out, terminal::Cp437ToUnicode(static_cast<uint8_t>(c)));
   return out;
 }
 

@@ -357,8 +357,10 @@ void LinuxSerialLine::Release() {
   pending_.clear();
   handleName_.clear();
   utf8_ = telnet_ = false;
-  utf8Stream_ = terminal::Cp437Utf8Stream{};
+  utf8Encoder_.Reset();
   telnetCodec_ = terminal::TelnetCodec{};
+  filterKeys_ = true;
+  callerKeys_ = terminal::CallerKeys{};
 }
 
 void LinuxSerialLine::FlushInput() {
@@ -424,39 +426,38 @@ ssize_t LinuxSerialLine::ReadRaw(iovec* v, int pieces) {
 
 void LinuxSerialLine::Push(std::string_view data) {
   for (char c : data) {
+    if (count_ == kBufferSize) return;  // never: Fill reads no more than fits
     ring_[(head_ + count_) % kBufferSize] = static_cast<uint8_t>(c);
     ++count_;
   }
 }
 
-// Pulls what the descriptor holds into the free part of the ring (one
-// read); a full ring leaves the rest in the kernel. On a telnet line no more
-// is read than the ring can take, since commands only ever shrink it.
+// Pulls what the descriptor holds through the line's layers into the free
+// part of the ring (one read); a full ring leaves the rest in the kernel.
+// No more is read than the ring can take: telnet and the key filter only
+// ever shrink what they are fed.
 void LinuxSerialLine::Fill() {
-  if (count_ == kBufferSize) return;
-  size_t tail = (head_ + count_) % kBufferSize;
+  const double now = MonotonicSeconds();
+  if (filterKeys_) Push(callerKeys_.Poll(now));
+  // The filter may give one byte more than it is fed (the lone ESC it held).
+  size_t room = kBufferSize - count_;
+  if (filterKeys_ && callerKeys_.WaitHint(now) >= 0 && room > 0) --room;
+  if (room == 0) return;
   uint8_t raw[kBufferSize];
-  iovec v[2];
-  int pieces = 1;
-  if (telnet_) {
-    v[0] = {raw, kBufferSize - count_};
-  } else if (tail >= head_) {
-    v[0] = {ring_ + tail, kBufferSize - tail};
-    if (head_ > 0) {
-      v[1] = {ring_, head_};
-      pieces = 2;
-    }
-  } else {
-    v[0] = {ring_ + tail, head_ - tail};
-  }
-  ssize_t n = ReadRaw(v, pieces);
+  iovec v{raw, room};
+  ssize_t n = ReadRaw(&v, 1);
   if (n > 0) {
-    if (!telnet_) {
-      count_ += static_cast<size_t>(n);
-      return;
+    std::string_view got(reinterpret_cast<char*>(raw), static_cast<size_t>(n));
+    std::string decoded, replies;
+    if (telnet_) {
+      decoded = telnetCodec_.Decode(got, replies);
+      got = decoded;
     }
-    std::string replies;
-    Push(telnetCodec_.Decode(std::string_view(reinterpret_cast<char*>(raw), static_cast<size_t>(n)), replies));
+    if (filterKeys_) {
+      Push(callerKeys_.Feed(got, now));
+    } else {
+      Push(got);
+    }
     if (!replies.empty()) {
       pending_ += replies;  // commands: never escaped
       WritePending();
@@ -492,12 +493,14 @@ int LinuxSerialLine::DataWaiting() {
     event_ = true;
     return 0;
   }
+  if (count_ == 0 && filterKeys_) Push(callerKeys_.Poll(MonotonicSeconds()));
   return count_ > 0 ? 1 : 0;
 }
 
 int LinuxSerialLine::ReadByte() {
   if (!open_) return 0;
   if (count_ == 0 && !lost_) Fill();
+  if (count_ == 0 && filterKeys_) Push(callerKeys_.Poll(MonotonicSeconds()));
   if (count_ == 0) return 0;
   uint8_t b = ring_[head_];
   --count_;
@@ -519,7 +522,7 @@ void LinuxSerialLine::Send(std::string_view bytes) {
   }
   std::string encoded;
   if (utf8_) {
-    encoded = utf8Stream_.Convert(bytes);
+    encoded = utf8Encoder_.Encode(bytes);
     bytes = encoded;
   }
   if (telnet_) {
@@ -528,6 +531,15 @@ void LinuxSerialLine::Send(std::string_view bytes) {
     pending_.append(bytes);
   }
   if (pending_.size() >= kSendBufferBytes) WritePending();
+}
+
+void LinuxSerialLine::SetUtf8(bool on) {
+  if (on && !utf8_) utf8Encoder_.Reset();
+  utf8_ = on;
+}
+
+double LinuxSerialLine::WaitHint() const {
+  return open_ && filterKeys_ ? callerKeys_.WaitHint(MonotonicSeconds()) : -1;
 }
 
 void LinuxSerialLine::Flush() {

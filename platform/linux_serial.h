@@ -26,7 +26,10 @@
 // before every Close and Release; on the way they become the caller's
 // character set (UTF-8 when asked) and, on a telnet line, have 0xFF doubled.
 // Received bytes on a telnet line lose their commands before the ring; the
-// answers to a client's requests go out at once.
+// answers to a client's requests go out at once. Then, on every line, the
+// caller's keys are cleaned (terminal::CallerKeys) unless the door is
+// reading a terminal's answer; a lone ESC it holds is given once its quiet
+// time has passed (WaitHint tells the wait when).
 //
 // Carrier: DCD (TIOCMGET) where the device has modem lines; on a pty, a pipe
 // or `stdio`, the far end hanging up (POLLHUP, EIO, end of file). A send that
@@ -57,8 +60,9 @@
 #include <termios.h>
 
 #include "platform/serial_line.h"
-#include "terminal/cp437.h"
+#include "terminal/caller_keys.h"
 #include "terminal/telnet.h"
+#include "terminal/utf8_encoder.h"
 
 namespace platform {
 
@@ -107,7 +111,9 @@ class LinuxSerialLine : public SerialLine {
   int PollFd() const override { return open_ ? in_ : -1; }
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
-  void SetUtf8(bool on) override { utf8_ = on; }
+  void SetUtf8(bool on) override;
+  void FilterKeys(bool on) override { filterKeys_ = on; }
+  double WaitHint() const override;
   void Flush() override;
   bool ReopenTellsCarrier() const override { return !found_ || modem_; }
 
@@ -154,7 +160,9 @@ class LinuxSerialLine : public SerialLine {
 
   std::string pending_;  // wire bytes not yet written
   bool utf8_ = false;
-  terminal::Cp437Utf8Stream utf8Stream_;
+  terminal::Utf8Encoder utf8Encoder_;
+  bool filterKeys_ = true;
+  terminal::CallerKeys callerKeys_;
   bool telnet_ = false;
   terminal::TelnetCodec telnetCodec_;
 

@@ -56,6 +56,13 @@ class SerialLine {
   // gone; where it cannot (a pty, stdio, a socket: their hang-up shows in
   // every poll), the door leaves the line as it is.
   virtual bool ReopenTellsCarrier() const { return true; }
+  // The caller's keys are cleaned on their way in (escape sequences dropped
+  // whole, Enter however the terminal sends it): on from the first Open; off
+  // while the door reads a terminal's answer (the ANSI probe).
+  virtual void FilterKeys(bool on) { (void)on; }
+  // Seconds until the key filter may give a byte it holds (a lone ESC after
+  // its quiet time) with nothing more arriving; -1 when it holds none.
+  virtual double WaitHint() const { return -1; }
 };
 
 }  // namespace platform

@@ -3,6 +3,12 @@
 #include <algorithm>
 
 namespace terminal {
+namespace {
+
+// Times are sums of doubles: a gap of exactly a quiet time must count.
+constexpr double kSlack = 1e-9;
+
+}  // namespace
 
 class CallerKeys::Sink : public EscapeHandler {
  public:
@@ -28,7 +34,7 @@ class CallerKeys::Sink : public EscapeHandler {
 
 void CallerKeys::Resolve(std::string& out, double now) {
   if (!parser_.InSequence()) return;
-  const double quiet = now - lastByte_;
+  const double quiet = now - lastByte_ + kSlack;
   if (parser_.AfterLoneEsc()) {
     if (quiet < kEscQuiet) return;
     out += '\x1b';

@@ -54,37 +54,4 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Cp437GlyphUtf8(uint8_t byte) {
-  std::string s;
-  AppendUtf8(s, Cp437ToUnicode(byte));
-  return s;
-}
-
-std::string Cp437Utf8Stream::Convert(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char ch : bytes) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (escape_ == 1) {
-      out += ch;
-      escape_ = (c == '[') ? 2 : 0;
-      continue;
-    }
-    if (escape_ == 2) {
-      out += ch;
-      if (c >= 0x40 && c <= 0x7E) escape_ = 0;  // the final byte of a CSI
-      continue;
-    }
-    if (c == 27) {
-      escape_ = 1;
-      out += ch;
-    } else if (c == 13 || c == 10 || c == 7 || c == 0 || c == 8 || c == 12) {
-      out += ch;
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(c));
-    }
-  }
-  return out;
-}
-
 }  // namespace terminal

@@ -107,7 +107,7 @@ void EscapeParser::Sequence(uint8_t b, EscapeHandler& handler) {
         state_ = kCsiParam;
         return;
       }
-      if (b == '[' && keyboard_ && state_ == kCsiEntry) {
+      if (b == '[' && keyboard_ && state_ == kCsiEntry && !seq_.ss3) {
         seq_.marker = '[';
         state_ = kLastByte;
         return;

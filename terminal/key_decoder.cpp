@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "terminal/cp437.h"
+#include "terminal/escape_parser.h"
 
 namespace terminal {
 namespace {
@@ -30,14 +31,27 @@ size_t Utf8Length(unsigned char lead) {
   return 0;
 }
 
-// Parameter and intermediate bytes, then a final byte. A byte that cannot
-// belong (a control byte, another Esc) ends the sequence before it, so a key
+// Where a sequence opened by ESC [ or ESC O ends, by the keyboard rules of
+// the one escape parser: at its final byte, or before a byte that cannot
+// belong (a control, another Esc, DEL, a byte of 128 or above), so a key
 // typed after a broken sequence is still that key.
-Unit SequenceFrom(std::string_view p, size_t i, bool quiet) {
-  for (; i < p.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(p[i]);
-    if (b >= 0x40 && b <= 0x7E) return {i + 1, false};
-    if (b < 0x20 || b > 0x3F) return {i, false};
+Unit SequenceUnit(std::string_view p, bool quiet) {
+  class Probe : public EscapeHandler {
+   public:
+    bool broken = false, done = false;
+    void Text(std::string_view) override { broken = true; }
+    void Control(uint8_t) override { broken = true; }
+    void Opened() override { broken = true; }
+    void Escape(const EscapeSequence&) override { done = true; }
+    void Csi(const EscapeSequence&) override { done = true; }
+  } probe;
+  EscapeParser parser(kAllControls, true);
+  parser.Feed(p.substr(0, 1), probe);
+  probe.broken = false;
+  for (size_t i = 1; i < p.size(); ++i) {
+    parser.Feed(p.substr(i, 1), probe);
+    if (probe.broken) return {i, false};
+    if (probe.done || !parser.InSequence()) return {i + 1, false};  // a malformed one ends too
   }
   return {p.size(), !quiet};
 }
@@ -56,18 +70,7 @@ Unit Segment(std::string_view p, bool quiet) {
   }
   if (p.size() == 1) return {1, !quiet};
   unsigned char c = static_cast<unsigned char>(p[1]);
-  if (c == '[') {
-    if (p.size() > 2 && p[2] == '[') {  // the Linux console's ESC [ [ A .. E
-      if (p.size() == 3) return {3, !quiet};
-      unsigned char d = static_cast<unsigned char>(p[3]);
-      return {d >= 0x20 && d <= 0x7E ? size_t{4} : size_t{3}, false};
-    }
-    return SequenceFrom(p, 2, quiet);
-  }
-  if (c == 'O') {
-    if (p.size() == 2) return {2, !quiet};  // alone it is Alt-O
-    return SequenceFrom(p, 2, quiet);
-  }
+  if (c == '[' || c == 'O') return SequenceUnit(p, quiet);  // ESC O alone is Alt-O
   // Esc + a key is Alt + that key (a terminal's Meta sends Esc).
   Unit inner = Segment(p.substr(1), quiet);
   return {1 + inner.length, inner.open};

@@ -3,7 +3,8 @@
 // Pure: no I/O, and time comes in as a value (seconds on any steady clock).
 //
 // The bytes are first cut into units (one byte, one UTF-8 character, one
-// escape sequence, or Esc + unit for Alt + key); a unit found in the key
+// escape sequence, or Esc + unit for Alt + key; where an ESC [ or ESC O
+// sequence ends is the one escape parser's keyboard rule); a unit found in the key
 // table is that key, anything else has a meaning of its own or is swallowed
 // whole, so no byte of an unknown sequence ever leaks out as a key. A unit
 // that may still grow (a lone Esc, a sequence without its final byte) waits

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "terminal/cp437.h"
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/test_door.h"
@@ -26,7 +25,7 @@ void ExpectCallerSees(TestDoor& t, int top, int left, int bottom, int right) {
   caller.Feed(t.line.sent);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c)
-      ASSERT_EQ(caller.Text(r, c, 1), terminal::Cp437GlyphUtf8(t.screen().Read(r, c).ch))
+      ASSERT_EQ(caller.Text(r, c, 1), testing_support::Cp437Glyph(t.screen().Read(r, c).ch))
           << "row " << r << " column " << c;
 }
 

@@ -90,6 +90,18 @@ TEST(CallerKeysTime, LoneEscWaitsItsQuietTime) {
   EXPECT_EQ(k.Poll(kT + 9), "");
 }
 
+// Waiting as long as the hint says is enough, whatever the clock reads
+// (times are sums of doubles).
+TEST(CallerKeysTime, PollAtTheHintedTimeResolves) {
+  for (double t : {0.0, 1020.07, 123456.789, 1e6 + 0.3}) {
+    CallerKeys k;
+    k.Feed(E, t);
+    const double at = t + k.WaitHint(t);
+    EXPECT_EQ(k.Poll(at), E) << t;
+    EXPECT_EQ(k.WaitHint(at), -1) << t;
+  }
+}
+
 TEST(CallerKeysTime, EscThenALetterAfterTheQuietTimeIsBoth) {
   CallerKeys k;
   EXPECT_EQ(k.Feed(E, kT), "");

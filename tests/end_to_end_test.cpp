@@ -4,6 +4,7 @@
 // judged by libvterm; after the door ends, the files it leaves in the node
 // directory: DOOR.SYS written back, the top-ten store and bulletins, no
 // error log.
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -269,7 +270,8 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
       if (screen.Text(2 * k + 5, 67, 3) == "*" + std::to_string(k) + "*") return k;
     return 0;
   };
-  ASSERT_TRUE(door.WaitUntil([&] { return marked() != 0 && screen.Shows("to Continue"); }));
+  // A race lasts about five seconds, some up to eight.
+  ASSERT_TRUE(door.WaitUntil([&] { return marked() != 0 && screen.Shows("to Continue"); }, 15));
   const int winner = marked();
   for (int k = 1; k <= 5; ++k) {
     const int row = 2 * k + 5;
@@ -372,6 +374,38 @@ TEST_F(EndToEnd, HangingUpMidRaceEndsTheVisitWithoutAScore) {
 
   EXPECT_EQ(DoorEnds(5), 0) << "the door ends by itself, within seconds; " << ErrorOutput();
   EXPECT_EQ(ErrorOutput(), "");
+  ExpectDropWrittenBack();
+  ExpectNoScoreAndNoErrorLog();
+}
+
+// The host's SIGTERM while a send is held back (a caller that stopped
+// reading): the send gives up at once and the visit ends as a lost carrier,
+// drop file written back, long before the send's own bound, so a host that
+// follows SIGTERM with SIGKILL a few seconds later still gets its drop file.
+TEST_F(EndToEnd, TerminationDuringABlockedSendEndsTheVisitAtOnce) {
+  WriteNode();
+  StartDoor();
+  ToMainMenu();
+  door.Type("2\r");
+  ASSERT_TRUE(door.WaitForText("What Horse will win?"));
+  door.Type("3");
+  ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
+  door.Type("\r");
+  ASSERT_TRUE(door.WaitForText("to Continue"));
+  ASSERT_GT(door.FillOutput(), 1000u);
+  door.Type("\r");  // the race: its sends block on the full pty
+  poll(nullptr, 0, 300);
+
+  ASSERT_FALSE(door.Ended()) << "the race is held back by the full pty";
+  ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
+  // Nobody reads meanwhile: the door must end on its own.
+  bool ended = false;
+  for (int i = 0; i < 30 && !ended; ++i) {
+    poll(nullptr, 0, 50);
+    ended = door.Ended();
+  }
+  EXPECT_TRUE(ended) << "ended within 1.5 s, not after the send's bound";
+  EXPECT_EQ(DoorEnds(10), 0) << ErrorOutput();
   ExpectDropWrittenBack();
   ExpectNoScoreAndNoErrorLog();
 }

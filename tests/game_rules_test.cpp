@@ -264,6 +264,100 @@ TEST_F(RulesTest, OneBlinkingMarkerAtColumn67OfTheWinnersLane) {
   }
 }
 
+// ---- the race's pace ----------------------------------------------------------
+
+// The clock's reading (seconds since midnight) at each of horse 1's steps, the
+// first sprite piece a step sends being the one for lane 1.
+struct PacedRace {
+  TestDoor& t;
+  std::vector<double> steps;
+  explicit PacedRace(TestDoor& door) : t(door) {
+    t.line.onSend = [this](std::string_view bytes) {
+      if (bytes.rfind(E + "[7;", 0) == 0 && bytes.find(game::kHorseSprite) != std::string_view::npos)
+        steps.push_back(t.clock.SecondsSinceMidnight());
+    };
+  }
+};
+
+// Every step lasts one frame of 0.05 s, whether the caller typed ahead (the
+// pause sleeps) or not (it waits on the line and the keyboard): 26 steps of
+// horse 1 make a race of 1.25 s, frame after frame, never one burst.
+TEST_F(RulesTest, EachStepOfTheRaceLastsAFrame) {
+  for (bool typedAhead : {true, false}) {
+    TestDoor u;
+    u.Start();
+    game::Game h(u.door);
+    h.state.HorseCol.fill(12);
+    u.random.values = {Horse(1)};
+    PacedRace race(u);
+    if (typedAhead) u.line.Feed("\r");
+    else u.clock.At(1.5, [&] { u.line.Feed("\r"); });
+    ASSERT_EQ(h.RunRace(), Screen::RaceResult);
+    ASSERT_EQ(race.steps.size(), 26u);
+    for (size_t i = 1; i < race.steps.size(); ++i)
+      EXPECT_NEAR(race.steps[i] - race.steps[i - 1], 0.05, 1e-6) << "step " << i << " typed ahead " << typedAhead;
+    EXPECT_EQ(u.line.rx.size(), 0u) << "the Enter typed ahead was left to the prompt after the race";
+  }
+}
+
+// A line slower than a frame paces the race itself: no pause is added to a
+// step whose sends already took longer.
+TEST_F(RulesTest, ASlowLinePacesTheRaceItself) {
+  g.state.HorseCol.fill(12);
+  t.random.values = {Horse(1)};
+  t.line.Feed("\r");
+  PacedRace race(t);
+  auto record = t.line.onSend;
+  t.line.onSend = [&](std::string_view bytes) {
+    record(bytes);
+    t.clock.Advance(0.02);  // each piece takes 20 ms on the wire
+  };
+  const int waitsBefore = t.waiter.waits;
+  const double sleptBefore = t.clock.sleptSeconds;
+  g.RunRace();
+  ASSERT_EQ(race.steps.size(), 26u);
+  // Five lanes of 20 ms each: a step of 0.1 s, all of it the line's.
+  for (size_t i = 1; i < race.steps.size(); ++i) EXPECT_NEAR(race.steps[i] - race.steps[i - 1], 0.1, 1e-6);
+  EXPECT_EQ(t.waiter.waits, waitsBefore) << "nothing waited";
+  EXPECT_EQ(t.clock.sleptSeconds, sleptBefore);
+}
+
+// The pause is a checkpoint: a sysop key, a stop signal or a lost carrier half
+// a second into the race is served before the next frame, and the last two end
+// the visit mid-race, without the winner's marker.
+TEST_F(RulesTest, TheRacePauseServesEventsWithinAFrame) {
+  enum Event { SysopKey, Stop, Carrier };
+  for (Event e : {SysopKey, Stop, Carrier}) {
+    TestDoor u;
+    u.Start();
+    u.door.EnableKeyEvent(door::SysopKey::F7, true);
+    u.door.ArmCarrierEvent(true);
+    game::Game h(u.door);
+    h.state.HorseCol.fill(12);
+    u.random.values = {Horse(1)};
+    u.line.Feed("\r");
+    const double start = u.clock.SecondsSinceMidnight();
+    double servedAt = -1;
+    u.line.onSend = [&](std::string_view) {
+      if (servedAt < 0 && u.s().CallerAlarm != 0) servedAt = u.clock.SecondsSinceMidnight();
+    };
+    u.clock.At(0.5, [&] {
+      if (e == SysopKey) u.keyboard.PushScan(65);  // F7
+      if (e == Stop) u.waiter.stop = true;
+      if (e == Carrier) u.line.carrierLost = true;
+    });
+    const bool ended = EndsProgram([&] { h.RunRace(); });
+    EXPECT_EQ(ended, e != SysopKey) << "event " << e;
+    if (e == SysopKey) {
+      ASSERT_GE(servedAt, 0) << "F7 was never served";
+      EXPECT_LE(servedAt - start, 0.5 + 0.05 + 1e-6);
+    } else {
+      EXPECT_LE(u.clock.SecondsSinceMidnight() - start, 0.5 + 0.05 + 1e-6) << "event " << e;
+      EXPECT_EQ(u.line.sent.find("*1*"), std::string::npos) << "event " << e;
+    }
+  }
+}
+
 // ---- payout ----------------------------------------------------------------
 
 struct PayoutCase {

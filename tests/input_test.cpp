@@ -2,7 +2,9 @@
 // the local screen shows, and when the visit ends, on the fake clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/door.h"
@@ -133,6 +135,50 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteCase{"\0\x1e\x80\xff\x1bz"s, 1, "z", 0},  // ignored bytes
                       RemoteCase{"\b\bq\r", 0, "q", 0}));           // backspace on an empty line
 
+// A paste far longer than any answer: the answer stops at 255 characters,
+// the rest is read and dropped without an echo, and no echo is placed off
+// the 80 x 25 screen (past column 80 they all go to column 80).
+TEST(LongAnswer, StopsGrowingAndNeverEchoesOffTheScreen) {
+  TestDoor t;
+  t.Start();
+  t.line.Feed(std::string(40000, 'a') + "\r");
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().InputText, std::string(255, 'a'));
+  EXPECT_TRUE(t.line.rx.empty());
+  std::string expect;
+  for (int i = 1; i <= 255; ++i) expect += Echo(1, i < 80 ? i : 80, 'a', false);
+  EXPECT_EQ(t.line.sent, expect + "\r\n");
+}
+
+struct EchoPlaceCase {
+  int row, col;   // the output position before the keys
+  std::string keys;
+  std::vector<std::pair<int, int>> placed;  // row and column of each echo
+};
+
+class EchoPlace : public ::testing::TestWithParam<EchoPlaceCase> {};
+
+TEST_P(EchoPlace, StaysOnTheScreen) {
+  const EchoPlaceCase& c = GetParam();
+  TestDoor t;
+  t.Start();
+  t.s().CurRow = static_cast<int16_t>(c.row);
+  t.s().CurCol = static_cast<int16_t>(c.col);
+  t.line.Feed(c.keys + "\r");
+  t.door.GetInput(0);
+  std::string expect;
+  for (size_t i = 0; i < c.placed.size(); ++i)
+    expect += c.keys[i] == '\b' ? std::string("\b \b") : Echo(c.placed[i].first, c.placed[i].second, c.keys[i], false);
+  EXPECT_EQ(t.line.sent, expect + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EchoPlace,
+    ::testing::Values(EchoPlaceCase{1, 78, "abcd", {{1, 78}, {1, 79}, {1, 80}, {1, 80}}},
+                      EchoPlaceCase{30, 5, "ab", {{25, 5}, {25, 6}}},         // below the screen
+                      EchoPlaceCase{3, 32767, "x", {{3, 80}}},                  // a column about to wrap
+                      EchoPlaceCase{2, 80, "ab\bc", {{2, 80}, {2, 80}, {0, 0}, {2, 80}}}));
+
 TEST(PauseInputFlag, EndsWithoutLineBreakOnce) {
   TestDoor t;
   t.Start();
@@ -187,6 +233,19 @@ TEST_P(ArrowKeys, TimeAndSecurity) {
   EXPECT_EQ(t.s().SecurityLevel, c.securityLevel);
   EXPECT_EQ(t.s().InputText, "");
   EXPECT_EQ(t.line.sent, "\r\n") << "nothing echoed";
+}
+
+// At the end of 16 bits the sysop's Up stays put instead of wrapping to
+// a caller with no time at all.
+TEST(ArrowKeysAtTheLimit, UpSaturates) {
+  TestDoor t;
+  t.Start();
+  t.s().TimeAdjust = INT16_MIN + 2;
+  t.keyboard.PushScan(72);
+  t.keyboard.Push("\r");
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().TimeAdjust, INT16_MIN);
+  EXPECT_EQ(t.s().MinutesLeft, INT16_MAX);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ArrowKeys,

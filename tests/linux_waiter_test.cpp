@@ -150,3 +150,56 @@ TEST_F(LinuxWaiterTest, OwnsSignalsWhileItLivesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source watching its own descriptors, recording what the wait found.
+class PipeSource : public platform::WaitSource {
+ public:
+  void Watch(std::vector<platform::WaitFd>& fds, double& maxSeconds) override {
+    for (int fd : watch) fds.push_back({fd, true, false});
+    if (somethingWaiting) maxSeconds = 0;
+  }
+  void Ready(const std::vector<platform::WaitFd>& fds) override {
+    found.clear();
+    for (const platform::WaitFd& w : fds)
+      if (w.ready) found.push_back(w.fd);
+    ++told;
+  }
+  std::vector<int> watch;
+  bool somethingWaiting = false;
+  std::vector<int> found;
+  int told = 0;
+};
+
+// Every source's descriptors are in the one wait: the one that is ready
+// wakes it and only that one is reported ready, to its own source; a
+// source with something already waiting keeps the wait from blocking.
+TEST_F(LinuxWaiterTest, SourcesDescriptorsWakeTheWaitAndAreTold) {
+  Pipe a, b, c;
+  PipeSource first, second;
+  first.watch = {a.fd[0], b.fd[0]};
+  second.watch = {c.fd[0]};
+  platform::LinuxWaiter waiter(line, keyboard);
+  waiter.AddSource(&first);
+  waiter.AddSource(&second);
+
+  b.Put();
+  waiter.WaitForInput(kLong);
+  EXPECT_EQ(first.found, std::vector<int>{b.fd[0]});
+  EXPECT_TRUE(second.found.empty());
+  EXPECT_EQ(second.told, 1);
+  b.Take();
+
+  c.Put();
+  waiter.WaitForInput(kLong);
+  EXPECT_TRUE(first.found.empty());
+  EXPECT_EQ(second.found, std::vector<int>{c.fd[0]});
+  c.Take();
+
+  second.somethingWaiting = true;
+  waiter.WaitForInput(kLong);  // returns at once, or the watchdog ends the test
+  EXPECT_EQ(first.told, 3);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The Linux serial line against real ptys: the master plays the caller's
 // side (a virtual-modem bridge), COM1 is mapped to the slave.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -208,6 +210,7 @@ TEST(SerialOpen, FirstOpenOfAMissingDeviceIsDeviceUnavailable) {
 TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
+  line.FilterKeys(false);  // the transport alone
   // A fresh pty is cooked: CR/LF translation, echo, erase and signal keys
   // would all change these bytes.
   std::string all;
@@ -230,6 +233,7 @@ TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
 TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
+  line.FilterKeys(false);
   const std::string sent = Pattern(3000);
   WriteMaster(pty.master, sent);
   int queued = 0;
@@ -243,6 +247,33 @@ TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
   ioctl(pty.slave, FIONREAD, &queued);
   EXPECT_EQ(queued, 3000 - LinuxSerialLine::kBufferSize) << "a full ring stops reading";
   EXPECT_EQ(ReceiveLine(line, sent.size()), sent);
+}
+
+// What the caller types reaches the ring cleaned: an arrow key and a late
+// cursor report leave nothing, CR LF and a bare LF are one Enter each, and a
+// lone ESC is given once its quiet time has passed, the line telling the
+// wait how long that is.
+TEST_F(SerialLineTest, CallerKeysReachTheRingClean) {
+  LinuxSerialLine line;
+  line.Open(1, 8, 0, 0, 2);
+  WriteMaster(pty.master, "a\x1b[Ab\x1b[12;40Rc\r\nd\ne");
+  EXPECT_EQ(ReceiveLine(line, 7), "abc\rd\re");
+  EXPECT_LT(line.WaitHint(), 0) << "nothing held";
+
+  WriteMaster(pty.master, "\x1b");
+  ASSERT_TRUE(Readable(line.PollFd()));
+  EXPECT_EQ(line.DataWaiting(), 0) << "a lone ESC is held";
+  const double hint = line.WaitHint();
+  EXPECT_GT(hint, 0);
+  EXPECT_LE(hint, terminal::CallerKeys::kEscQuiet);
+  poll(nullptr, 0, static_cast<int>(hint * 1000) + 20);
+  EXPECT_EQ(line.DataWaiting(), 1) << "given after its quiet time, with nothing more arriving";
+  EXPECT_EQ(line.ReadByte(), 27);
+  EXPECT_LT(line.WaitHint(), 0);
+
+  line.FilterKeys(false);  // the door reads a terminal's answer
+  WriteMaster(pty.master, "\x1b[1;1R");
+  EXPECT_EQ(ReceiveLine(line, 6), "\x1b[1;1R");
 }
 
 TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
@@ -586,6 +617,271 @@ TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
   EXPECT_EQ(waitingBefore, 1);
   EXPECT_EQ(waitingAfter, 0);
   EXPECT_EQ(next, "Z") << "only what came after the flush is read";
+}
+
+}  // namespace
+
+namespace {
+
+// A pty always reads back CS8 without parity, so the framing a real serial
+// port keeps is judged on the settings the door computes for it: speed 0
+// leaves a BBS's 7-bit line with parity as found, raw all the same.
+struct FramingCase {
+  const char* name;
+  tcflag_t found;  // CSIZE | PARENB | PARODD as the BBS left them
+  int dataBits, parity;
+  int32_t speed;
+  tcflag_t want;
+};
+
+class SerialDoorFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(SerialDoorFraming, SpeedZeroKeepsCharacterSizeAndParity) {
+  const FramingCase& c = GetParam();
+  termios found{};
+  found.c_iflag = ICRNL | IXON | ISTRIP | INPCK;
+  found.c_oflag = OPOST | ONLCR;
+  found.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
+  found.c_cflag = c.found | CREAD | HUPCL;
+  cfsetspeed(&found, B2400);
+  const termios t = platform::DoorTermios(found, c.dataBits, c.parity, c.speed, 2);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD), c.want);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << "raw";
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(t.c_iflag & INPCK, found.c_iflag & INPCK) << "parity checking as the BBS set it";
+  EXPECT_EQ(t.c_cflag & HUPCL, HUPCL) << "HUPCL as found";
+  EXPECT_EQ(cfgetospeed(&t), c.speed == 0 ? B2400 : B9600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialDoorFraming,
+    ::testing::Values(FramingCase{"SevenEvenKept", CS7 | PARENB, 8, 0, 0, CS7 | PARENB},
+                      FramingCase{"SevenOddKept", CS7 | PARENB | PARODD, 8, 0, 0, CS7 | PARENB | PARODD},
+                      FramingCase{"EightNoneKept", CS8, 7, 2, 0, CS8},
+                      FramingCase{"AskedWithASpeed", CS7 | PARENB, 8, 0, 9600, CS8},
+                      FramingCase{"SevenEvenAskedWithASpeed", CS8, 7, 2, 9600, CS7 | PARENB}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- a socket line (DOOR32.SYS comm type 2, or `telnet` on stdio) ----------
+
+namespace {
+
+const std::string kIac = "\xFF";
+std::string Cmd(int verb, int option) { return kIac + static_cast<char>(verb) + static_cast<char>(option); }
+const std::string kOffer = Cmd(251, 1) + Cmd(251, 3) + Cmd(251, 0) + Cmd(253, 0);
+
+struct SocketPair {
+  int host = -1, caller = -1;  // host: the descriptor handed to the door
+  SocketPair() {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    host = sv[0];
+    caller = sv[1];
+  }
+  ~SocketPair() {
+    if (host >= 0) close(host);
+    if (caller >= 0) close(caller);
+  }
+};
+
+// The socket as the host handed it over: file flags and the options a door
+// could be tempted to set.
+struct SocketState {
+  int flags, sndbuf, rcvbuf, keepalive;
+  timeval rcvtimeo;
+  bool operator==(const SocketState& o) const {
+    return flags == o.flags && sndbuf == o.sndbuf && rcvbuf == o.rcvbuf && keepalive == o.keepalive &&
+           rcvtimeo.tv_sec == o.rcvtimeo.tv_sec && rcvtimeo.tv_usec == o.rcvtimeo.tv_usec;
+  }
+};
+
+SocketState StateOf(int fd) {
+  SocketState s{};
+  s.flags = fcntl(fd, F_GETFL);
+  socklen_t len = sizeof(int);
+  getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &s.sndbuf, &len);
+  len = sizeof(int);
+  getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &s.rcvbuf, &len);
+  len = sizeof(int);
+  getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &s.keepalive, &len);
+  len = sizeof s.rcvtimeo;
+  getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &s.rcvtimeo, &len);
+  return s;
+}
+
+class SocketLine : public ::testing::TestWithParam<bool> {};  // the host's socket non-blocking
+
+TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
+  SocketPair sp;
+  if (GetParam()) fcntl(sp.host, F_SETFL, fcntl(sp.host, F_GETFL) | O_NONBLOCK);
+  const SocketState before = StateOf(sp.host);
+  {
+    LinuxSerialLine line;
+    line.OpenHandle(2, sp.host, 1, 0, 2);
+    EXPECT_EQ(ReadMaster(sp.caller, kOffer.size()), kOffer) << "the offer comes first";
+    EXPECT_EQ(StateOf(sp.host), before) << "never switched to non-blocking";
+
+    line.Send("Jo\xFFhn\r\n");
+    line.Flush();
+    EXPECT_EQ(ReadMaster(sp.caller, 9), "Jo\xFF\xFFhn\r\n") << "0xFF doubled, nothing else changed";
+
+    // The client's answers and requests, a window-size report, typed keys.
+    WriteMaster(sp.caller, Cmd(253, 1) + Cmd(253, 3) + "1" + Cmd(251, 31) + kIac + "\xFA\x1F" +
+                               std::string("\0\x50\0\x19", 4) + kIac + "\xF0" + "2\r" + std::string(1, '\0') +
+                               Cmd(253, 24) + "3\r\n");
+    EXPECT_EQ(ReceiveLine(line, 5), "12\r3\r") << "commands removed, CR NUL and CR LF one Enter each";
+    EXPECT_EQ(ReadMaster(sp.caller, 6), Cmd(253, 31) + Cmd(252, 24)) << "sizes taken, the rest refused";
+    EXPECT_EQ(line.ReadByte(), 0);
+
+    line.Close();
+    line.Open(1, 8, 0, 0, 2);  // the door's own reopen: the same socket
+    line.Send("ok");
+    line.Flush();
+    EXPECT_EQ(ReadMaster(sp.caller, 2), "ok");
+    EXPECT_EQ(line.CarrierLost(), 0);
+  }
+  EXPECT_GE(fcntl(sp.host, F_GETFD), 0) << "given back open";
+  EXPECT_EQ(StateOf(sp.host), before) << "and unchanged";
+  EXPECT_EQ(write(sp.caller, "z", 1), 1) << "still connected for the host";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFlags, SocketLine, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "NonBlocking" : "Blocking"; });
+
+// A TCP connection on 127.0.0.1, accepted as a host accepts its callers.
+struct TcpPair {
+  int host = -1, caller = -1;
+  TcpPair() {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    caller = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), len), 0);
+    host = accept(listener, nullptr, nullptr);
+    close(listener);
+  }
+  ~TcpPair() {
+    if (host >= 0) close(host);
+    if (caller >= 0) close(caller);
+  }
+  // The caller's side resets the connection (RST), as a dropped link does.
+  void Reset() {
+    linger l{1, 0};
+    setsockopt(caller, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(caller);
+    caller = -1;
+  }
+};
+
+enum class Gone { EndOfFile, Reset, WriteAfterClose };
+
+class SocketHangUp : public ::testing::TestWithParam<Gone> {};
+
+TEST_P(SocketHangUp, IsALostCarrier) {
+  TcpPair tcp;
+  LinuxSerialLine line;
+  line.OpenHandle(2, tcp.host, 1, 0, 2);
+  ASSERT_EQ(ReadMaster(tcp.caller, kOffer.size()), kOffer);
+  WriteMaster(tcp.caller, "a");
+  ASSERT_EQ(ReceiveLine(line, 1), "a");
+  switch (GetParam()) {
+    case Gone::EndOfFile:
+      shutdown(tcp.caller, SHUT_WR);
+      ASSERT_TRUE(Readable(line.PollFd()));
+      EXPECT_EQ(line.DataWaiting(), 0);
+      break;
+    case Gone::Reset:
+      tcp.Reset();
+      ASSERT_TRUE(Readable(line.PollFd()));
+      EXPECT_EQ(line.DataWaiting(), 0);
+      break;
+    case Gone::WriteAfterClose:
+      close(tcp.caller);
+      tcp.caller = -1;
+      poll(nullptr, 0, 50);
+      for (int i = 0; i < 3 && !line.TakeCarrierLossEvent(); ++i) {
+        line.Send(std::string(1000, 'x'));  // EPIPE once the peer's RST is back
+        line.Flush();
+        poll(nullptr, 0, 50);
+      }
+      break;
+  }
+  EXPECT_EQ(line.CarrierLost(), 1);
+  line.Release();
+  EXPECT_GE(fcntl(tcp.host, F_GETFD), 0) << "given back open";
+}
+
+std::string GoneName(const ::testing::TestParamInfo<Gone>& info) {
+  static const char* const kNames[] = {"EndOfFile", "Reset", "WriteAfterClose"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SocketHangUp,
+                         ::testing::Values(Gone::EndOfFile, Gone::Reset, Gone::WriteAfterClose), GoneName);
+
+bool SameDevice(int a, int b) {
+  struct stat sa {}, sb{};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return S_ISCHR(sa.st_mode) ? sa.st_rdev == sb.st_rdev : (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino);
+}
+
+// Which line a DOOR32.SYS names: the handle when it is what the comm type
+// says, else stdio (telnet) or the COM port's mapping (serial).
+TEST_F(SerialLineTest, Door32HandleOrItsFallBack) {
+  Pty other;
+  {
+    LinuxSerialLine line;  // comm type 1, an open terminal handle: that terminal
+    line.OpenHandle(1, other.slave, 1, 0, 2);
+    EXPECT_TRUE(SameDevice(line.PollFd(), other.slave));
+    line.Send("t");
+    line.Flush();
+    EXPECT_EQ(ReadMaster(other.master, 1), "t");
+    line.Close();
+    line.Open(1, 8, 0, 0, 2);  // the reopen keeps to the handle's line, not COM1's
+    EXPECT_TRUE(SameDevice(line.PollFd(), other.slave));
+  }
+  {
+    LinuxSerialLine line;  // comm type 1, a handle that is not open: COM1 through the map
+    line.OpenHandle(1, 987, 1, 0, 2);
+    EXPECT_TRUE(SameDevice(line.PollFd(), pty.slave));
+  }
+  {
+    LinuxSerialLine line;  // comm type 2, a handle that is not open: stdio
+    line.OpenHandle(2, 987, 1, 0, 2);
+    ASSERT_GE(line.PollFd(), 0);
+    EXPECT_TRUE(SameDevice(line.PollFd(), 0));
+  }
+}
+
+// `telnet` in the port map: the door's standard input and output are the
+// caller's connection (inetd, socket activation, socat), spoken to in telnet.
+TEST(SerialStdioTelnet, StdioSpeaksTelnet) {
+  SocketPair sp;
+  setenv("JAMBIX_COM4", "telnet", 1);
+  std::string offer, sent, received;
+  {
+    StdioOnto redirect(sp.host, sp.host);
+    LinuxSerialLine line;
+    line.Open(4, 8, 0, 0, 2);
+    offer = ReadMaster(sp.caller, kOffer.size());
+    line.Send("\xFF");
+    line.Flush();
+    sent = ReadMaster(sp.caller, 2);
+    if (write(sp.caller, "\xFF\xFB\x1Fk", 4) == 4) received = ReceiveLine(line, 1);
+    line.Release();
+  }
+  unsetenv("JAMBIX_COM4");
+  EXPECT_EQ(offer, kOffer);
+  EXPECT_EQ(sent, "\xFF\xFF");
+  EXPECT_EQ(received, "k");
 }
 
 }  // namespace

@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AccountCase{"NoLogonTime", 600, 0, 45, 5, 10, 0, 0, 600, 40}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The most minutes 16 bits hold, and the sysop's Up on top: the account stays
+// at 32767, on the status line and in the drop file, instead of wrapping to
+// -32764.
+TEST(TimeAccountLimit, StaysAtTheTopOfSixteenBits) {
+  Visit v(32767);
+  TestDoor& t = v.t;
+  t.s().TimeAdjust = -5;
+  t.door.StatusUpdate();
+  EXPECT_EQ(t.s().MinutesLeft, 32767);
+  EXPECT_EQ(t.Text(25, 71, 3).find('-'), std::string::npos) << t.Text(25, 71, 3);
+}
+
 // --- warnings and the expiry ----------------------------------------------
 
 TEST(TimeWarnings, RunDownFromThirtyMinutes) {

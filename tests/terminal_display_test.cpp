@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
 #include "platform/local_terminal.h"
 #include "terminal/screen.h"
 #include "platform/terminal_display.h"
@@ -73,7 +72,7 @@ int Palette(int pc) {
     for (int c = 1; c <= Screen::kCols; ++c) {
       const terminal::Cell want = s.Read(r, c);
       const auto got = term.Cell(r, c);
-      const bool same = got.glyph == terminal::Cp437GlyphUtf8(want.ch) && got.fg == Palette(want.attr & 15) &&
+      const bool same = got.glyph == testing_support::Cp437Glyph(want.ch) && got.fg == Palette(want.attr & 15) &&
                         got.bg == Palette((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0);
       if (!same && ++wrong <= 5) {
         report += " (" + std::to_string(r) + "," + std::to_string(c) + ") shows '" + got.glyph + "' fg " +
@@ -259,6 +258,12 @@ class Pty {
     tcgetattr(slave_, &t);
     return t;
   }
+  // Reads what the terminal holds now, without a marker.
+  void Drain() {
+    char buf[4096];
+    while (read(master_, buf, sizeof buf) > 0) {
+    }
+  }
   // Everything written to the terminal so far.
   std::string Take(LocalTerminal& terminal) {
     static const std::string kMarker = "\x1bP=end=\x1b\\";
@@ -324,6 +329,63 @@ TEST(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
   CallerScreen resumed(25, 80);
   resumed.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(resumed, a)) << "after Resume the screen is painted in full";
+}
+
+// The bell is part of the frame: after the cells, once per ring, and not
+// again for a ring already shown; a suspended terminal loses its rings.
+TEST(TerminalDisplayOnPty, BellsFollowTheirFrameOncePerRing) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
+  ASSERT_NE(terminal, nullptr);
+  TerminalDisplay display(*terminal);
+  const Screen a = FrameA();
+  Screen b = a;
+  b.PutText(10, 10, "rung", MakeAttr(13, 0));
+  display.Show(a, 0);
+  pty.Take(*terminal);
+  display.Show(b, 2);
+  const std::string out = pty.Take(*terminal);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out.find('\a'), out.size() - 2) << "the frame first, then the two rings";
+  EXPECT_NE(out.find("rung"), std::string::npos);
+  display.Show(b, 2);
+  EXPECT_EQ(pty.Take(*terminal), "");
+  terminal->Suspend();
+  display.Show(b, 3);
+  terminal->Resume();
+  pty.Take(*terminal);
+  display.Show(b, 3);
+  EXPECT_EQ(pty.Take(*terminal).find('\a'), std::string::npos) << "a ring over the shell is not kept";
+}
+
+// A sysop's terminal that stops reading never holds the door: every paint
+// returns (the watchdog alarm ends the test otherwise), what it could not
+// take is dropped, and once it reads again the next paint is a full one
+// that shows exactly the model. The sysop's shell gets a blocking terminal.
+TEST(TerminalDisplayOnPty, AFullTerminalDropsThePaintAndTheNextIsFull) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
+  ASSERT_NE(terminal, nullptr);
+  TerminalDisplay display(*terminal);
+  Screen frames[2] = {FrameA(), FrameA()};
+  frames[1].SetWindow(1, 25);
+  for (int r = 1; r <= 25; ++r) frames[1].PutText(r, 1, std::string(80, '\xc4'), MakeAttr(r % 16, r % 8));
+  alarm(20);
+  for (int i = 0; i < 400; ++i) display.Show(frames[i % 2], 0);  // megabytes into a pty nobody reads
+  alarm(0);
+  pty.Drain();  // the reader comes back: everything so far, cut pieces and all
+  const Screen last = FrameA();
+  display.Show(last, 0);
+  CallerScreen fresh(25, 80);
+  fresh.FeedUtf8(pty.Take(*terminal));
+  EXPECT_TRUE(Shows(fresh, last));
+
+  terminal->Suspend();
+  EXPECT_EQ(fcntl(terminal->Fd(), F_GETFL) & O_NONBLOCK, 0) << "the shell's terminal blocks as a terminal does";
+  terminal->Resume();
+  EXPECT_NE(fcntl(terminal->Fd(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 void ExpectSameModes(const termios& got, const termios& want) {
@@ -440,7 +502,8 @@ TEST_P(OpenTerminal, OwnsTheControllingTerminalUnlessItIsTheCallersLine) {
     const int std = c.stdioIsTty ? open(path.c_str(), O_RDWR) : open("/dev/null", O_RDWR);
     dup2(std, 0);
     dup2(std, 1);
-    if (c.variable) setenv(c.variable, c.value, 1);
+    // "TTY" stands for the controlling terminal's own path.
+    if (c.variable) setenv(c.variable, std::string(c.value) == "TTY" ? path.c_str() : c.value, 1);
     auto terminal = LocalTerminal::Open();
     _exit(terminal ? 1 : 0);
   }
@@ -453,6 +516,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"NoPortVariable", nullptr, nullptr, true, true, true},
                       OpenCase{"StdioElsewhere", "JAMBIX_COM1", "stdio", false, true, true},
                       OpenCase{"PortIsADevice", "JAMBIX_COM2", "/dev/ttyS1", true, true, true},
+                      OpenCase{"PortNamesTheTerminalByPath", "JAMBIX_COM1", "TTY", true, true, false},
+                      OpenCase{"PortNamesItThroughALink", "JAMBIX_COM4", "/dev/stdin", true, true, false},
+                      OpenCase{"PortIsTheTerminalOffStdio", "JAMBIX_COM2", "TTY", false, true, false},
                       OpenCase{"NoControllingTerminal", nullptr, nullptr, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -268,8 +269,9 @@ TEST_F(LocalConsole, SmallTerminalSaysSoUntilResized) {
 // The script in pane t:0 (the caller's side) of a 100 x 30 session. Inside
 // tmux it puts the door's local screen in window t:trakka-local; outside
 // (parameter false) in a session of its own on the tmux server the script
-// finds, here one under a private TMUX_TMPDIR.
-class TestCall : public ::testing::TestWithParam<bool> {
+// finds, here one under a private TMUX_TMPDIR. Second parameter: the code
+// page 437 way (--cp437) instead of the door speaking UTF-8.
+class TestCall : public ::testing::TestWithParam<std::tuple<bool, bool>> {
  protected:
   TempDir tmp;  // the script's temporary files, and stty before and after
   TempDir own;  // TMUX_TMPDIR of the script's own server
@@ -277,7 +279,8 @@ class TestCall : public ::testing::TestWithParam<bool> {
   std::unique_ptr<Tmux> ownServer;
   const std::string caller = "t:0";
 
-  bool Inside() const { return GetParam(); }
+  bool Inside() const { return std::get<0>(GetParam()); }
+  bool Cp437Way() const { return std::get<1>(GetParam()); }
 
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -291,7 +294,7 @@ class TestCall : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(tmux.Start(100, 30, tmp.path(),
                            "stty -g >stty.before; " + where + "TMPDIR=" + Quoted(tmp.path()) + " TRAKKA_BIN=" +
                                Quoted(TRAKKA_BINARY) + " TRAKKA_CALLTERM=" + Quoted(TRAKKA_CALLTERM_BINARY) +
-                               " sh " + Quoted(script) + "; rc=$?; stty -g >stty.after; echo call-ended $rc; exec sleep 600"));
+                               " sh " + Quoted(script) + (Cp437Way() ? " --cp437" : "") + "; rc=$?; stty -g >stty.after; echo call-ended $rc; exec sleep 600"));
     ASSERT_TRUE(tmux.WaitFor("to Continue", caller)) << tmux.Pane(caller).All();
   }
   // The door's local screen.
@@ -340,7 +343,37 @@ TEST_P(TestCall, CtrlBracketHangsUpAndTheDoorEndsItsVisit) {
   ExpectCallOver();
 }
 
-INSTANTIATE_TEST_SUITE_P(Script, TestCall, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "InsideTmux" : "OwnSession"); });
+// The race as the caller's terminal shows it: the horses (byte 21, a control
+// to a UTF-8 terminal when sent raw) are section signs in the lanes, the
+// winner's over the finish line beside its marker.
+TEST_P(TestCall, CallerSeesTheHorsesRace) {
+  tmux.Type("", true, caller);
+  Answer("Would you like instructions", "n", true);
+  Answer("Please make a selection?", "1", true);
+  Answer("Enter Amount to bet", "10", true);
+  Answer("to Continue or <E> to Exit", "", true);
+  Answer("What Horse will win?", "3", false);
+  Answer("Want to change your horse?", "", true);
+  Answer("to Continue", "", true);
+  int winner = 0;
+  ASSERT_TRUE(Tmux::WaitUntil(
+      [&] {
+        const Capture c = tmux.Pane(caller);
+        for (int k = 1; k <= 5; ++k)
+          if (c.Text(2 * k + 5, 67, 3) == "*" + std::to_string(k) + "*") winner = k;
+        return winner != 0;
+      },
+      20))
+      << tmux.Pane(caller).All();
+  EXPECT_EQ(tmux.Pane(caller).Text(2 * winner + 5, 66, 1), "§") << tmux.Pane(caller).All();
+  tmux.Command("send-keys -t " + Quoted(caller) + " C-]");
+  ExpectCallOver();
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, TestCall, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "InsideTmux" : "OwnSession") +
+                                  (std::get<1>(info.param) ? "Cp437" : "Utf8");
+                         });
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "terminal/ansi_interpreter.h"
+#include "terminal/screen.h"
 #include "terminal/utf8_encoder.h"
+#include "tests/support/caller_screen.h"
 
 using terminal::Utf8Encoder;
 
@@ -73,23 +76,14 @@ INSTANTIATE_TEST_SUITE_P(Table, EncoderCases, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
-// Every byte alone: only the PC's controls leave as C0 bytes; every other
-// byte is one well-formed UTF-8 character that is no control.
-TEST(Utf8Encoder, OnlyThePcControlsStayControls) {
+// Every byte alone: the PC's controls leave as themselves, every other byte
+// as the glyph a PC shows (the caller-screen model's own chart).
+TEST(Utf8Encoder, EveryByteAsAPcShowsIt) {
   for (int b = 0; b < 256; ++b) {
     if (b == 0x1b) continue;
     const std::string out = Utf8Encoder().Encode(std::string(1, static_cast<char>(b)));
     const bool control = b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13;
-    if (control) {
-      EXPECT_EQ(out, std::string(1, static_cast<char>(b))) << b;
-      continue;
-    }
-    ASSERT_FALSE(out.empty()) << b;
-    const auto lead = static_cast<unsigned char>(out[0]);
-    const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    EXPECT_EQ(out.size(), len) << b;
-    EXPECT_TRUE(lead >= 0x20 && lead != 0x7f && (lead < 0x80 || lead >= 0xC2)) << b;
-    for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(static_cast<unsigned char>(out[i]) & 0xC0, 0x80) << b;
+    EXPECT_EQ(out, control ? std::string(1, static_cast<char>(b)) : testing_support::Cp437Glyph(b)) << b;
   }
 }
 
@@ -98,6 +92,35 @@ TEST(Utf8Encoder, ResetDropsAHalfSequence) {
   EXPECT_EQ(enc.Encode(E + "[1;3"), "");
   enc.Reset();
   EXPECT_EQ(enc.Encode("3mA"), "3mA");
+}
+
+}  // namespace
+
+namespace {
+
+// The sysop's screen (the ANSI interpreter) and a UTF-8 caller's terminal
+// (libvterm fed the encoder's output) agree cell for cell and on the cursor:
+// tab stops, a broken or cancelled sequence, the horses.
+TEST(Utf8Encoder, CallerSeesWhatTheLocalScreenShows) {
+  const std::string streams[] = {
+      E + "[3;1H" + E + "[1;33m1 \xb3\x15\x15\x15 \xb3" + E + "[0m\t*2*\tend",
+      E + "[2;5Hab\tcd" + E + "[1\xb3m" + "ef" + E + "[4\x18gh" + E + "[1;2\x1aij",
+      E + "[5;5H\xc9\xcd\xcd\xbb\r\n\xba\x01\x02\xba\r\n\xc8\xcd\xcd\xbc" + E + "[2A" + E + "[3C*",
+      E + "[7;1H" + E + "[38:5:1mX" + E + "[?25lY" + E + "[MCDE\x0eZ\a\bW",
+  };
+  for (const std::string& door : streams) {
+    terminal::Screen local;
+    terminal::AnsiInterpreter ansi;
+    ansi.Feed(local, door);
+    testing_support::CallerScreen caller(25, 80, testing_support::CallerCharset::kUtf8);
+    caller.Feed(Utf8Encoder().Encode(door));
+    for (int r = 1; r <= 10; ++r)
+      for (int c = 1; c <= 80; ++c)
+        ASSERT_EQ(caller.Text(r, c, 1), testing_support::Cp437Glyph(local.Read(r, c).ch))
+            << testing::PrintToString(door) << " row " << r << " column " << c;
+    EXPECT_EQ(caller.CursorRow(), local.CursorRow()) << testing::PrintToString(door);
+    EXPECT_EQ(caller.CursorCol(), local.CursorCol()) << testing::PrintToString(door);
+  }
 }
 
 }  // namespace

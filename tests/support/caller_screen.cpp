@@ -2,22 +2,83 @@
 
 #include <vterm.h>
 
-#include "terminal/cp437.h"
+#include <cstdint>
+#include <cstdlib>
 
 namespace testing_support {
+namespace {
 
-std::string Cp437StreamToUtf8(std::string_view bytes) {
-  terminal::Cp437Utf8Stream stream;
-  return stream.Convert(bytes);
+// Code page 437 as a PC draws it, typed from its chart; 0 is never drawn.
+constexpr const char* kChart =
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂"
+    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+    "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+
+const std::string* Chart() {
+  static const std::string* glyphs = [] {
+    static std::string g[256];
+    std::string_view chart(kChart);
+    int i = 0;
+    while (!chart.empty() && i < 256) {
+      const auto lead = static_cast<unsigned char>(chart[0]);
+      const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      g[i++] = std::string(chart.substr(0, n));
+      chart.remove_prefix(n);
+    }
+    if (i != 256 || !chart.empty()) std::abort();  // the chart is mistyped
+    return g;
+  }();
+  return glyphs;
 }
 
-namespace {
+bool PcActs(unsigned char b) { return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13; }
+
+// libvterm's code points spelled in UTF-8 (this file's own, like its chart).
+void AppendCodePoint(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+    return;
+  }
+  const int n = cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+  out += static_cast<char>(((0xFF00 >> n) & 0xFF) | (cp >> (6 * (n - 1))));
+  for (int i = n - 2; i >= 0; --i) out += static_cast<char>(0x80 | ((cp >> (6 * i)) & 0x3F));
+}
+
 void OnOutput(const char* s, size_t len, void* user) {
   static_cast<std::string*>(user)->append(s, len);
 }
+
 }  // namespace
 
-CallerScreen::CallerScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+const std::string& Cp437Glyph(unsigned char byte) { return Chart()[byte]; }
+
+// state: 0 text, 1 after ESC (and intermediates), 2 inside a CSI. Bytes of a
+// sequence below 128 pass for libvterm to judge; one of 128 or above is text.
+std::string Cp437StreamToUtf8(std::string_view bytes, int& state) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80) state = 0;
+    if (state == 0) {
+      if (b == 0x1B) state = 1;
+      if (b == 0x1B || PcActs(b)) out += ch;
+      else out += Cp437Glyph(b);
+      continue;
+    }
+    out += ch;
+    if (b == 0x1B) state = 1;
+    else if (b == 0x18 || b == 0x1A) state = 0;
+    else if (b < 0x20) continue;
+    else if (state == 1) state = b == '[' ? 2 : b <= 0x2F ? 1 : 0;
+    else if (b >= 0x40 && b <= 0x7E) state = 0;
+  }
+  return out;
+}
+
+CallerScreen::CallerScreen(int rows, int cols, CallerCharset charset)
+    : charset_(charset), rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, OnOutput, &answer_);
@@ -27,7 +88,10 @@ CallerScreen::CallerScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 CallerScreen::~CallerScreen() { vterm_free(vt_); }
 
-void CallerScreen::Feed(std::string_view cp437) { FeedUtf8(stream_.Convert(cp437)); }
+void CallerScreen::Feed(std::string_view door) {
+  if (charset_ == CallerCharset::kUtf8) vterm_input_write(vt_, door.data(), door.size());
+  else FeedUtf8(Cp437StreamToUtf8(door, sequence_));
+}
 
 void CallerScreen::FeedUtf8(std::string_view utf8) {
   // A form feed clears the screen on a BBS terminal; libvterm treats it as a line feed.
@@ -58,7 +122,7 @@ CallerCell CallerScreen::Cell(int row, int col) const {
   out.glyph.clear();
   if (cell.chars[0] == 0) out.glyph.push_back(' ');
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-    terminal::AppendUtf8(out.glyph, cell.chars[i]);
+    AppendCodePoint(out.glyph, cell.chars[i]);
   out.bold = cell.attrs.bold;
   out.blink = cell.attrs.blink;
   out.fg = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : 7;

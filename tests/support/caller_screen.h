@@ -1,21 +1,30 @@
 // What a caller's ANSI terminal shows, judged by libvterm (a terminal model
-// nobody here wrote). The door's code page 437 bytes are turned into UTF-8
-// first, keeping the control bytes a terminal acts on (ESC, CR, LF, BEL,
-// NUL, BS, FF); rows and columns are 1-based like the door's.
+// nobody here wrote), for either kind of caller:
+// - a code page 437 terminal (a PC): the door's bytes go through this file's
+//   own table, never the product's converter, with the PC's control rule:
+//   NUL, BEL, BS, TAB, LF, CR and ESC with its sequence act, FF clears the
+//   screen, every other byte is its glyph (byte 21 the section sign);
+// - a UTF-8 terminal: the bytes go to libvterm as they come, as a door in
+//   UTF-8 mode sends them.
+// Rows and columns are 1-based like the door's.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "terminal/cp437.h"
 
 struct VTerm;
 struct VTermScreen;
 
 namespace testing_support {
 
-// Code page 437 bytes as UTF-8, control bytes kept, sequences untouched.
-std::string Cp437StreamToUtf8(std::string_view bytes);
+enum class CallerCharset { kCp437, kUtf8 };
+
+// The glyph a PC shows for a byte, as UTF-8 (this file's own table).
+const std::string& Cp437Glyph(unsigned char byte);
+// Code page 437 bytes as a PC shows them, in UTF-8: the PC's controls and
+// escape sequences kept, every other byte its glyph. A sequence may span
+// calls through state (0 when none is open).
+std::string Cp437StreamToUtf8(std::string_view bytes, int& state);
 
 struct CallerCell {
   std::string glyph;  // UTF-8, a blank for an empty cell
@@ -25,14 +34,15 @@ struct CallerCell {
 
 class CallerScreen {
  public:
-  CallerScreen(int rows = 25, int cols = 80);
+  explicit CallerScreen(int rows = 25, int cols = 80, CallerCharset charset = CallerCharset::kCp437);
   ~CallerScreen();
   CallerScreen(const CallerScreen&) = delete;
   CallerScreen& operator=(const CallerScreen&) = delete;
 
-  // Feeds bytes as the door sent them (code page 437).
-  void Feed(std::string_view cp437);
-  // Feeds bytes that are already UTF-8 (or, with UTF-8 off, bytes as they are).
+  // Feeds bytes as the door sent them, decoded as this caller's terminal does.
+  void Feed(std::string_view door);
+  // Feeds UTF-8 (or, with UTF-8 off, bytes as they are) to a terminal that
+  // clears on FF (the sysop's console model).
   void FeedUtf8(std::string_view utf8);
   // A terminal that decodes UTF-8 (the default) or shows each byte as a
   // character; resets the terminal.
@@ -54,7 +64,8 @@ class CallerScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   std::string answer_;
-  terminal::Cp437Utf8Stream stream_;  // a sequence may span feeds
+  CallerCharset charset_;
+  int sequence_ = 0;  // a sequence may span feeds
   int rows_, cols_;
 };
 

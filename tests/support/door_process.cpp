@@ -75,7 +75,7 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
     if (strncmp(*e, "JAMBIX_COM", 10) != 0) env.emplace_back(*e);
-  env.push_back("JAMBIX_COM1=" + (onStdio ? std::string("stdio") : slavePath_));
+  env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : slavePath_));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -49,6 +49,8 @@ class DoorProcess {
   // controlling terminal (JAMBIX_COM1=stdio), as a BBS host runs a native
   // door; otherwise COM1 is the slave's path and the door has no terminal.
   bool onStdio = false;
+  // With onStdio: what JAMBIX_COM1 says instead of `stdio` (say, the pty's own path).
+  std::string stdioSetting = "stdio";
 
   // ---- the caller ----
   bool answerCursorQuery = true;

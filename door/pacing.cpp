@@ -1,0 +1,50 @@
+// Pacing an animation (the race): each frame lasts at least a fixed time,
+// whatever the line's speed, so a fast line or the local screen shows every
+// step. The pause is a checkpoint like GetInput's wait: a stop signal, a lost
+// carrier or a sysop key is served within one frame. A frame whose drawing
+// already took longer (a slow line holding the sends back) is not held at all.
+#include "door/door.h"
+
+namespace door {
+namespace {
+
+constexpr double kDay = 86400.0;
+// Well under the clock's hundredth: the rounding of sums of readings.
+constexpr double kSlack = 0.001;
+
+// Seconds from now to t on a clock that wraps at midnight, in (-12h, 12h].
+double Until(double t, double now) {
+  double d = t - now;
+  if (d > kDay / 2) d -= kDay;
+  if (d <= -kDay / 2) d += kDay;
+  return d;
+}
+
+}  // namespace
+
+double Door::PaceFrame(double frameStart, double seconds) {
+  p_.line.Flush();
+  p_.console.Present();
+  double due = frameStart + seconds;
+  if (due >= kDay) due -= kDay;
+  for (;;) {
+    ServeEvents();
+    if (state.LocalMode == 0 && p_.line.CarrierLost() != 0) CarrierLost();
+    const double now = Now();
+    const double left = Until(due, now);
+    // Up to a frame late keeps the schedule, so the clock's hundredths and
+    // the wake-up's overshoot do not add up; later than that (a slow line),
+    // or a clock set back, starts the schedule again now.
+    if (left < kSlack) return left > -seconds ? due : now;
+    if (left > seconds + kSlack) return now;
+    // Bytes the caller typed ahead make the line ready at once: sleep
+    // instead, which is never longer than the frame.
+    if (p_.line.DataWaiting() != 0) {
+      p_.clock.Sleep(left);
+    } else {
+      p_.waiter.WaitForInput(left);
+    }
+  }
+}
+
+}  // namespace door

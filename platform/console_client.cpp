@@ -1,0 +1,258 @@
+#include "platform/console_client.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include "platform/console_server.h"
+#include "platform/linux_keyboard.h"
+#include "platform/local_terminal.h"
+#include "terminal/console_frames.h"
+#include "terminal/key_decoder.h"
+
+namespace platform {
+namespace {
+
+using terminal::ConsoleMessage;
+
+constexpr char kDetachKey = 0x1d;  // Ctrl-]
+constexpr int kAnswerMs = 2000;   // a node answers its status at its next wait
+
+volatile sig_atomic_t gWakeFd = -1;
+volatile sig_atomic_t gQuit = 0;
+
+extern "C" void OnSignal(int sig) {
+  const int saved = errno;
+  if (sig != SIGWINCH) gQuit = 1;
+  char b = 0;
+  if (gWakeFd >= 0) [[maybe_unused]] ssize_t n = write(gWakeFd, &b, 1);
+  errno = saved;
+}
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Connected to the node's socket in the current folder, or -1 with errno set.
+int Connect(int node) {
+  const std::string name = ConsoleServer::SocketName(node);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, name.c_str(), name.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The node's status record, false when it does not answer in time.
+bool Query(int node, terminal::ConsoleStatus& status) {
+  const int fd = Connect(node);
+  if (fd < 0) return false;
+  bool got = false;
+  if (SendAll(fd, terminal::EncodeConsoleMessage(ConsoleMessage::kQuery, ""))) {
+    terminal::ConsoleReader reader;
+    const double deadline = Now() + kAnswerMs / 1000.0;
+    while (!got) {
+      const int left = static_cast<int>((deadline - Now()) * 1000);
+      pollfd p{fd, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, left) <= 0) break;
+      char buf[1024];
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      ConsoleMessage type;
+      std::string payload;
+      while (!got && reader.Next(type, payload))
+        got = type == ConsoleMessage::kStatus && terminal::DecodeStatus(payload, status);
+    }
+  }
+  close(fd);
+  return got;
+}
+
+// Signals wake the attach loop through a pipe; put back as found at the end.
+class Signals {
+ public:
+  Signals() {
+    if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    gWakeFd = pipe_[1];
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < 4; ++i) sigaction(kSignals[i], &sa, &saved_[i]);
+  }
+  ~Signals() {
+    for (size_t i = 0; i < 4; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    gWakeFd = -1;
+    for (int fd : pipe_)
+      if (fd >= 0) close(fd);
+  }
+  int Fd() const { return pipe_[0]; }
+  void Drain() {
+    char buf[64];
+    while (read(pipe_[0], buf, sizeof buf) > 0) {
+    }
+  }
+
+ private:
+  static constexpr int kSignals[4] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT};
+  int pipe_[2] = {-1, -1};
+  struct sigaction saved_[4] = {};
+};
+
+std::string NoticeBytes(const std::string& notice, int rows) {
+  if (rows > terminal::Screen::kRows)
+    return "\x1b" "7\x1b[" + std::to_string(terminal::Screen::kRows + 1) + ";1H\x1b[0m\x1b[2K" + notice + "\x1b" "8";
+  return "\x1b]2;" + notice + "\x07";
+}
+
+}  // namespace
+
+int ListConsoles(const std::string& folder) {
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "trakka-console: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return 1;
+  }
+  DIR* dir = opendir(".");
+  if (dir == nullptr) {
+    std::fprintf(stderr, "trakka-console: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::map<int, terminal::ConsoleStatus> nodes;
+  while (dirent* e = readdir(dir)) {
+    int node = 0;
+    char rest = 0;
+    if (std::sscanf(e->d_name, "jambix-node%d.soc%c", &node, &rest) != 2 || rest != 'k' ||
+        e->d_name != ConsoleServer::SocketName(node))
+      continue;
+    terminal::ConsoleStatus s;
+    if (Query(node, s)) nodes[node] = s;
+  }
+  closedir(dir);
+  if (nodes.empty()) {
+    std::printf("No node is running in %s.\n", folder.c_str());
+    return 0;
+  }
+  std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
+  for (const auto& [node, s] : nodes)
+    std::printf("%-5d %-25s %-12d %s\n", node, s.caller.c_str(), s.minutesLeft, s.since.c_str());
+  return 0;
+}
+
+int AttachConsole(const std::string& folder, int node) {
+  if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "trakka-console: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const int sock = Connect(node);
+  if (sock < 0) {
+    const char* why = errno == ENOENT         ? "no such node is running here"
+                      : errno == ECONNREFUSED ? "the node is not running (its socket was left behind)"
+                      : errno == EACCES       ? "not allowed: the node belongs to another user"
+                                              : std::strerror(errno);
+    std::fprintf(stderr, "trakka-console: node %d in %s: %s\n", node, folder.c_str(), why);
+    return 1;
+  }
+  auto term = LocalTerminal::Adopt(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!term) {
+    close(sock);
+    std::fprintf(stderr, "trakka-console: no terminal to show the console on\n");
+    return 1;
+  }
+  Signals signals;
+  terminal::KeyDecoder decoder(LinuxKeyboard::TerminalKeyTable());
+  terminal::ConsoleReader reader;
+  int rows = terminal::Screen::kRows, cols = terminal::Screen::kCols;
+  term->Size(rows, cols);
+  std::string notice;
+  bool ended = false, open = SendAll(sock, terminal::EncodeConsoleMessage(ConsoleMessage::kAttach, "")) &&
+                               SendAll(sock, terminal::EncodeWindow(rows, cols));
+  while (open && !ended && !gQuit) {
+    const double hint = decoder.WaitHint(Now());
+    pollfd fds[3] = {{term->Fd(), POLLIN, 0}, {sock, POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
+    poll(fds, 3, hint < 0 ? -1 : static_cast<int>(hint * 1000) + 1);
+    signals.Drain();
+    int nowRows = rows, nowCols = cols;
+    if (term->Size(nowRows, nowCols) && (nowRows != rows || nowCols != cols)) {
+      rows = nowRows;
+      cols = nowCols;
+      open = SendAll(sock, terminal::EncodeWindow(rows, cols));
+    }
+    if (fds[0].revents & POLLIN) {
+      char buf[256];
+      const ssize_t n = read(term->Fd(), buf, std::min(sizeof buf, decoder.Room()));
+      const std::string_view typed(buf, n > 0 ? static_cast<size_t>(n) : 0);
+      const size_t detach = typed.find(kDetachKey);
+      decoder.Feed(typed.substr(0, detach), Now());
+      if (detach != std::string_view::npos) gQuit = 1;
+    } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+      gQuit = 1;
+    }
+    for (std::string key = decoder.Next(Now()); !key.empty() && open; key = decoder.Next(Now()))
+      open = SendAll(sock, terminal::EncodeConsoleMessage(ConsoleMessage::kKey, key));
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buf[16384];
+      const ssize_t n = recv(sock, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) {
+        ended = true;
+      } else if (n > 0) {
+        reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      }
+      ConsoleMessage type;
+      std::string payload;
+      while (reader.Next(type, payload)) {
+        if (type == ConsoleMessage::kFrame) {
+          term->WriteAll(payload + (notice.empty() ? "" : NoticeBytes(notice, rows)));
+        } else if (type == ConsoleMessage::kNotice) {
+          notice = payload;
+          term->WriteAll(NoticeBytes(notice, rows));
+        } else if (type == ConsoleMessage::kEnded) {
+          ended = true;
+        }
+      }
+      if (reader.Broken()) ended = true;
+    }
+  }
+  close(sock);
+  term.reset();  // the terminal as found before anything is said on it
+  if (ended) {
+    std::fprintf(stderr, "trakka-console: node %d has ended.\n", node);
+  } else {
+    std::fprintf(stderr, "trakka-console: detached from node %d; it goes on.\n", node);
+  }
+  return 0;
+}
+
+}  // namespace platform

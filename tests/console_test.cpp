@@ -1,0 +1,399 @@
+// The node's console over its socket, end to end: the built door run as a
+// BBS host runs a native door (the caller's pty on its standard input and
+// output, JAMBIX_COM1=stdio, no other terminal), and the built
+// trakka-console on a pty of its own, both screens judged by libvterm.
+// What the sysop's keys do there, consoles coming and going, a node that
+// ends or dies under them, and who may connect.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/caller_screen.h"
+#include "tests/support/door_process.h"
+#include "tests/support/drop_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+using testing_support::CallerScreen;
+using testing_support::CrLfText;
+using testing_support::DoorProcess;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr int kNode = 3;  // line 4 of the fixture's DOOR.SYS
+constexpr char kSocket[] = "jambix-node3.sock";
+constexpr int kMinutesAtEntry = 45;
+const std::string kUp = "\x1b[A", kF5 = "\x1b[15~", kF8 = "\x1b[19~", kF10 = "\x1b[21~";
+const std::string kDetach = "\x1d";
+
+using Clock = std::chrono::steady_clock;
+
+// trakka-console (or any program) on a pty of its own, its screen a
+// libvterm model of rows x cols.
+class ConsoleView {
+ public:
+  explicit ConsoleView(int rows = 30, int cols = 100) : screen(rows, cols), rows_(rows), cols_(cols) {}
+  ~ConsoleView() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  bool Start(const std::vector<std::string>& args) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows_);
+    ws.ws_col = static_cast<unsigned short>(cols_);
+    std::vector<std::string> a = args;
+    std::vector<char*> argv;
+    for (std::string& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      setenv("TERM", "xterm", 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (pid_ < 0) return false;
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+  bool Attach(const std::string& folder, int node = kNode) {
+    return Start({TRAKKA_CONSOLE_BINARY, "-d", folder, std::to_string(node)});
+  }
+
+  bool WaitUntil(const std::function<bool()>& done, double seconds = 5) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    for (;;) {
+      Read();
+      if (done()) return true;
+      if (Reap()) {
+        Read();
+        return done();
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{master_, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+    }
+  }
+  bool WaitForText(const std::string& text, double seconds = 5) {
+    return WaitUntil([&] { return screen.Shows(text); }, seconds);
+  }
+  void Type(const std::string& keys) {
+    [[maybe_unused]] ssize_t n = write(master_, keys.data(), keys.size());
+  }
+  int WaitExit(double seconds = 5) {
+    WaitUntil([] { return false; }, seconds);
+    return ended_ ? status_ : -1;
+  }
+  void Kill() {
+    kill(pid_, SIGKILL);
+    WaitExit();
+  }
+  const std::string& Output() const { return output_; }
+
+  CallerScreen screen;
+
+ private:
+  void Read() {
+    char buf[8192];
+    for (ssize_t n; master_ >= 0 && (n = read(master_, buf, sizeof buf)) > 0;) {
+      output_.append(buf, static_cast<size_t>(n));
+      screen.FeedUtf8(std::string_view(buf, static_cast<size_t>(n)));
+      screen.TakeAnswer();
+    }
+  }
+  bool Reap() {
+    if (ended_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    ended_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
+  int rows_, cols_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+  std::string output_;
+};
+
+class NodeConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(door.Ready()) << "no pty";
+    drop = testing_support::DoorSysLines();
+    drop[0] = "COM1:";
+    drop[18] = std::to_string(kMinutesAtEntry);
+    door.onStdio = true;
+  }
+
+  void StartNode(DoorProcess& d) {
+    node.Write("trakka.cfg", CrLfText({"DOOR.SYS", "Harbour Lights", "Sam", "Sysop"}));
+    node.Write("DOOR.SYS", CrLfText(drop));
+    ASSERT_TRUE(d.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
+  }
+
+  // The welcome, Enter, no instructions: the main menu, with the socket there.
+  void ToMainMenu(DoorProcess& d) {
+    ASSERT_TRUE(d.WaitForText("to Continue")) << logs.Read("stderr");
+    d.Type("\r");
+    ASSERT_TRUE(d.WaitForText("Would you like instructions"));
+    d.Type("n\r");
+    ASSERT_TRUE(d.WaitForText("Please make a selection?"));
+    ASSERT_TRUE(node.Exists(kSocket));
+  }
+
+  void Quit(DoorProcess& d) {
+    d.Type("q\r");
+    ASSERT_TRUE(d.WaitForText("Would you like to see the Top Ten List?"));
+    d.Type("n");
+    EXPECT_EQ(d.WaitExit(), 0) << logs.Read("stderr");
+  }
+
+  // The minutes left on the console's status line (row 25, columns 71-73).
+  static int MinutesShown(const ConsoleView& v) { return std::atoi(v.screen.Text(25, 71, 3).c_str()); }
+
+  int DropMinutesLeft() {
+    const std::string text = node.Read("DOOR.SYS");
+    size_t at = 0;
+    for (int line = 1; line < 19; ++line) at = text.find("\r\n", at) + 2;
+    return std::atoi(text.c_str() + at);
+  }
+
+  TempDir node, logs;
+  DoorProcess door;
+  std::vector<std::string> drop;
+};
+
+// The console shows the caller's screen cell for cell (glyph, colours,
+// blink) and the sysop's two status lines; Up gives five minutes, which the
+// written-back DOOR.SYS has; the node's end ends the console and gives its
+// terminal back; the socket goes with the node.
+TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
+  StartNode(door);
+  ToMainMenu(door);
+  ConsoleView view;
+  ASSERT_TRUE(view.Attach(node.path()));
+  ASSERT_TRUE(view.WaitForText("HOME=Help")) << view.Output();
+  ASSERT_TRUE(view.WaitForText("Please make a selection?"));
+
+  int wrong = 0;
+  for (int r = 1; r <= 23; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      const auto want = door.screen.Cell(r, c), got = view.screen.Cell(r, c);
+      // A blank's foreground and blink do not show.
+      const bool ink = want.glyph != " ";
+      if (got.glyph != want.glyph || got.bg != want.bg || (ink && (got.fg != want.fg || got.blink != want.blink))) {
+        if (++wrong <= 3) ADD_FAILURE() << "(" << r << "," << c << ") '" << got.glyph << "' " << got.fg << "/" << got.bg << (got.blink ? " blink" : "") << " wants '" << want.glyph << "' " << want.fg << "/" << want.bg << (want.blink ? " blink" : "");
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(view.screen.Text(24, 1, 2), "3 ");
+  EXPECT_EQ(view.screen.Cell(24, 1).fg, 11) << "the node number yellow on red";
+  EXPECT_EQ(view.screen.Cell(24, 1).bg, 1);
+  EXPECT_NE(view.screen.Row(24).find("JANE DOE"), std::string::npos) << view.screen.Row(24);
+  EXPECT_EQ(view.screen.Cell(24, 10).bg, 7) << "black on grey";
+  EXPECT_EQ(view.screen.Cell(24, 10).fg, 0);
+  EXPECT_NE(view.screen.Row(25).find("Sec(0)=50"), std::string::npos) << view.screen.Row(25);
+  EXPECT_TRUE(view.screen.Shows("You have the keyboard"));
+  EXPECT_EQ(door.Received().find("HOME=Help"), std::string::npos) << "the caller never sees the status lines";
+
+  const int before = MinutesShown(view);
+  view.Type(kUp);
+  ASSERT_TRUE(view.WaitUntil([&] { return MinutesShown(view) == before + 5; })) << view.screen.Row(25);
+
+  Quit(door);
+  EXPECT_EQ(view.WaitExit(), 0);
+  EXPECT_NE(view.Output().rfind("\x1b[?1049l"), std::string::npos) << "the console's terminal given back";
+  EXPECT_TRUE(view.screen.Shows("node 3 has ended"));
+  EXPECT_GE(DropMinutesLeft(), kMinutesAtEntry + 5 - 2) << node.Read("DOOR.SYS");
+  EXPECT_LE(DropMinutesLeft(), kMinutesAtEntry + 5);
+  EXPECT_FALSE(node.Exists(kSocket)) << "the socket goes with the node";
+}
+
+// F10 opens a chat both ways; the console killed mid-chat leaves the node
+// going; a console attached again sees the chat and its Esc ends it.
+TEST_F(NodeConsole, ChatBothWaysSurvivesTheConsoleDyingAndEscEndsIt) {
+  StartNode(door);
+  ToMainMenu(door);
+  {
+    ConsoleView view;
+    ASSERT_TRUE(view.Attach(node.path()));
+    ASSERT_TRUE(view.WaitForText("You have the keyboard"));
+    view.Type(kF10);
+    ASSERT_TRUE(door.WaitForText("Sysop CHAT active"));
+    door.Type("hello sysop\r");
+    ASSERT_TRUE(view.WaitForText("hello sysop"));
+    view.Type("hello caller\r");
+    ASSERT_TRUE(door.WaitForText("hello caller"));
+    view.Kill();
+  }
+  door.Type("are you there\r");
+  ASSERT_TRUE(door.WaitForText("are you there")) << "the node goes on";
+  ConsoleView again;
+  ASSERT_TRUE(again.Attach(node.path()));
+  ASSERT_TRUE(again.WaitForText("are you there"));
+  ASSERT_TRUE(again.WaitForText("You have the keyboard"));
+  again.Type("\x1b");
+  ASSERT_TRUE(door.WaitForText("Sysop CHAT ended")) << [&] { std::string t; for (int r = 1; r <= 25; ++r) t += door.screen.Row(r) + "|\n"; for (int r = 1; r <= 30; ++r) t += again.screen.Row(r) + "|\n"; return t; }();
+  Quit(door);
+  EXPECT_EQ(again.WaitExit(), 0);
+}
+
+// F8 throws the caller out: the goodbye, the drop file written back, the
+// console told the node ended.
+TEST_F(NodeConsole, F8ThrowsTheCallerOut) {
+  StartNode(door);
+  ToMainMenu(door);
+  ConsoleView view;
+  ASSERT_TRUE(view.Attach(node.path()));
+  ASSERT_TRUE(view.WaitForText("You have the keyboard"));
+  view.Type(kF8);
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(view.WaitExit(), 0);
+  EXPECT_TRUE(view.screen.Shows("node 3 has ended"));
+  EXPECT_EQ(DropMinutesLeft() <= kMinutesAtEntry, true);
+  EXPECT_FALSE(node.Exists(kSocket));
+}
+
+// Two consoles: the second watches and is told it has no keyboard; its keys
+// do nothing; when the first detaches (the node goes on) the second gets
+// the keyboard; a console attached again mid-game sees the game. F5 over a
+// console says why no shell runs.
+TEST_F(NodeConsole, TwoConsolesOneKeyboardDetachAndAttachAgain) {
+  StartNode(door);
+  ToMainMenu(door);
+  auto first = std::make_unique<ConsoleView>();
+  ConsoleView second;
+  ASSERT_TRUE(first->Attach(node.path()));
+  ASSERT_TRUE(first->WaitForText("You have the keyboard"));
+  ASSERT_TRUE(second.Attach(node.path()));
+  ASSERT_TRUE(second.WaitForText("another console has the keyboard"));
+  ASSERT_TRUE(second.WaitForText("HOME=Help"));
+  const int minutes = MinutesShown(second);
+  second.Type(kUp);
+  ASSERT_TRUE(second.WaitForText("this key was not sent"));
+  EXPECT_EQ(MinutesShown(*first), minutes);
+
+  first->Type(kF5);
+  ASSERT_TRUE(first->WaitForText("shell runs only on the node's own terminal"));
+  door.Drain(0.3);
+  EXPECT_FALSE(door.screen.Shows("Sysop has exited")) << "the caller is told nothing";
+
+  first->Type(kDetach);
+  EXPECT_EQ(first->WaitExit(), 0);
+  EXPECT_NE(first->Output().rfind("\x1b[?1049l"), std::string::npos);
+  ASSERT_TRUE(second.WaitForText("You have the keyboard now"));
+  second.Type(kUp);
+  ASSERT_TRUE(second.WaitUntil([&] { return MinutesShown(second) == minutes + 5; }));
+
+  door.Type("1\r");  // the game goes on: the bet screen
+  ASSERT_TRUE(door.WaitForText("Enter Amount to bet"));
+  first = std::make_unique<ConsoleView>();
+  ASSERT_TRUE(first->Attach(node.path()));
+  ASSERT_TRUE(first->WaitForText("Enter Amount to bet"));
+  ASSERT_TRUE(first->WaitForText("another console has the keyboard"));
+  EXPECT_EQ(door.Ended(), false);
+}
+
+// The list of running nodes; a node killed outright leaves its socket, which
+// is not listed, refuses an attach plainly, and is replaced by the next node.
+TEST_F(NodeConsole, ListsRunningNodesAndReplacesADeadNodesSocket) {
+  StartNode(door);
+  ToMainMenu(door);
+  ConsoleView list;
+  ASSERT_TRUE(list.Start({TRAKKA_CONSOLE_BINARY, "-d", node.path()}));
+  EXPECT_EQ(list.WaitExit(), 0);
+  EXPECT_TRUE(list.screen.Shows("JANE DOE")) << list.Output();
+  EXPECT_NE(list.Output().find("3     JANE DOE"), std::string::npos) << list.Output();
+
+  kill(door.Pid(), SIGKILL);
+  EXPECT_EQ(door.WaitExit(), 128 + SIGKILL);
+  ASSERT_TRUE(node.Exists(kSocket)) << "a killed node leaves its socket";
+  ConsoleView refused;
+  ASSERT_TRUE(refused.Attach(node.path()));
+  EXPECT_EQ(refused.WaitExit(), 1);
+  EXPECT_TRUE(refused.screen.Shows("not running")) << refused.Output();
+  ConsoleView empty;
+  ASSERT_TRUE(empty.Start({TRAKKA_CONSOLE_BINARY, "-d", node.path()}));
+  EXPECT_EQ(empty.WaitExit(), 0);
+  EXPECT_TRUE(empty.screen.Shows("No node is running")) << empty.Output();
+
+  DoorProcess next;
+  next.onStdio = true;
+  StartNode(next);
+  ToMainMenu(next);
+  ConsoleView view;
+  ASSERT_TRUE(view.Attach(node.path()));
+  ASSERT_TRUE(view.WaitForText("Please make a selection?"));
+  Quit(next);
+  EXPECT_FALSE(node.Exists(kSocket));
+}
+
+// Another user cannot connect to the node's socket (mode 0600), even with
+// every folder on the way open to them.
+TEST_F(NodeConsole, AnotherUserCannotConnect) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as nobody";
+  chmod(node.path().c_str(), 0755);
+  StartNode(door);
+  ToMainMenu(door);
+  struct stat st {};
+  ASSERT_EQ(stat((node / kSocket).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ConsoleView stranger;
+  ASSERT_TRUE(stranger.Start({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                              TRAKKA_CONSOLE_BINARY, "-d", node.path(), std::to_string(kNode)}));
+  EXPECT_EQ(stranger.WaitExit(), 1);
+  EXPECT_TRUE(stranger.screen.Shows("not allowed")) << stranger.Output();
+  EXPECT_FALSE(stranger.screen.Shows("HOME=Help"));
+  Quit(door);
+}
+
+// The node's terminal is the caller's pty named by its path in JAMBIX_COM1
+// (not `stdio`): it is still the caller's line, so the caller's F5 bytes are
+// never taken for the sysop's key and no shell opens.
+TEST_F(NodeConsole, CallersTerminalNamedByPathNeverGetsTheSysopsKeys) {
+  const std::string marker = node / "shell-ran";
+  node.Write("shell.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+  chmod((node / "shell.sh").c_str(), 0755);
+  const char* oldShell = getenv("SHELL");
+  const std::string saved = oldShell ? oldShell : "";
+  setenv("SHELL", (node / "shell.sh").c_str(), 1);
+  door.stdioSetting = door.SlavePath();
+  StartNode(door);
+  if (oldShell) setenv("SHELL", saved.c_str(), 1); else unsetenv("SHELL");
+  ToMainMenu(door);
+  door.Type(kF5);
+  door.Drain(1.0);
+  EXPECT_FALSE(node.Exists("shell-ran")) << "the caller's F5 opened the sysop's shell";
+  EXPECT_FALSE(door.screen.Shows("Sysop has exited"));
+  EXPECT_EQ(door.Received().find("HOME=Help"), std::string::npos) << "the sysop's screen painted on the caller's";
+  door.Type("\r");
+  Quit(door);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The race as a caller sees it: the built door on a real pty, the caller's
+// screen judged by libvterm and sampled as the bytes arrive. The race is
+// shown frame by frame over seconds, not sent as one burst, and the pause
+// between frames is a checkpoint the host's SIGTERM reaches mid-race.
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/door_process.h"
+#include "tests/support/drop_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+using testing_support::CallerScreen;
+using testing_support::CrLfText;
+using testing_support::DoorProcess;
+using testing_support::TempDir;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Column of each lane's horse (0 while its lane is undrawn).
+using Lanes = std::array<int, 5>;
+
+Lanes HorseColumns(const CallerScreen& screen) {
+  Lanes at{};
+  for (int k = 1; k <= 5; ++k)
+    for (int col = 12; col <= 66; ++col)
+      if (screen.Text(2 * k + 5, col, 1) == "§") at[static_cast<size_t>(k - 1)] = col;
+  return at;
+}
+
+bool Marked(const CallerScreen& screen) {
+  for (int k = 1; k <= 5; ++k)
+    if (screen.Text(2 * k + 5, 67, 3) == "*" + std::to_string(k) + "*") return true;
+  return false;
+}
+
+class RaceOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(door.Ready()) << "no pty";
+    std::vector<std::string> drop = testing_support::DoorSysLines();
+    drop[0] = "COM1:";
+    node.Write("trakka.cfg", CrLfText({"DOOR.SYS", "Harbour Lights", "Sam", "Sysop"}));
+    node.Write("DOOR.SYS", CrLfText(drop));
+    ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
+  }
+
+  // From the welcome to the start of a race on horse 3 (the $2 default stake).
+  void ToTheStart() {
+    ASSERT_TRUE(door.WaitForText("to Continue")) << logs.Read("stderr");
+    door.Type("\r");
+    ASSERT_TRUE(door.WaitForText("Would you like instructions"));
+    door.Type("n\r");
+    ASSERT_TRUE(door.WaitForText("Please make a selection?"));
+    door.Type("2\r");
+    ASSERT_TRUE(door.WaitForText("What Horse will win?"));
+    door.Type("3");
+    ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
+    door.Type("\r");
+    ASSERT_TRUE(door.WaitForText("to Continue"));
+  }
+
+  TempDir node, logs;
+  DoorProcess door;
+};
+
+// Sampled as it arrives, the track changes by one horse's step at a time,
+// no horse ever goes back, and the race from the first step to the winner's
+// marker lasts seconds (an average race is about five).
+TEST_F(RaceOnPty, TheCallerSeesTheHorsesRunFrameByFrame) {
+  ToTheStart();
+  door.Type("\r");
+  std::vector<Lanes> frames;
+  Clock::time_point first{}, last{};
+  ASSERT_TRUE(door.WaitUntil(
+      [&] {
+        const Lanes now = HorseColumns(door.screen);
+        if (now != Lanes{} && (frames.empty() || now != frames.back())) {
+          if (frames.empty()) first = Clock::now();
+          frames.push_back(now);
+        }
+        if (!Marked(door.screen)) return false;
+        last = Clock::now();
+        return true;
+      },
+      15))
+      << "no winner within 15 s";
+
+  const double seconds = std::chrono::duration<double>(last - first).count();
+  EXPECT_GE(seconds, 3.0) << frames.size() << " frames";
+  EXPECT_LE(seconds, 10.0) << frames.size() << " frames";
+  // A race has at least 26 steps; a burst would show one or two pictures.
+  ASSERT_GE(frames.size(), 20u);
+  size_t singleSteps = 0;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    int moved = 0;
+    for (size_t k = 0; k < 5; ++k) {
+      const int was = frames[i - 1][k], is = frames[i][k];
+      ASSERT_GE(is, was) << "lane " << k + 1 << " went back at frame " << i;
+      // A lane first drawn shows its horse where it stood; a step is two columns.
+      if (is != was) moved += (was == 0 || is == was + 2) ? 1 : 2;
+    }
+    if (moved == 1) ++singleSteps;
+  }
+  // Nearly every sample is the next frame; a slow read may join two.
+  EXPECT_GE(singleSteps * 10, (frames.size() - 1) * 8) << singleSteps << " of " << frames.size() - 1;
+  door.Type("\r");
+}
+
+// SIGTERM a second into the race: the pause serves it, and the door ends at
+// once without finishing the race, the drop file given back.
+TEST_F(RaceOnPty, SigtermMidRaceEndsTheVisitWithinAFrame) {
+  ToTheStart();
+  door.Type("\r");
+  ASSERT_TRUE(door.WaitUntil([&] { return HorseColumns(door.screen) != Lanes{}; }));
+  door.Drain(1.0);
+  ASSERT_FALSE(Marked(door.screen)) << "the race was over within a second";
+  const Clock::time_point sent = Clock::now();
+  ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
+  ASSERT_EQ(door.WaitExit(5), 0) << logs.Read("stderr");
+  const double took = std::chrono::duration<double>(Clock::now() - sent).count();
+  EXPECT_LT(took, 1.0) << "the door's end took " << took << " s";
+  EXPECT_FALSE(Marked(door.screen)) << "the race went on after the signal";
+  EXPECT_EQ(logs.Read("stderr"), "");
+  const std::string drop = node.Read("DOOR.SYS");
+  EXPECT_EQ(std::count(drop.begin(), drop.end(), '\n'), 52) << "the drop file written back whole";
+}
+
+}  // namespace

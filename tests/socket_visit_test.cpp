@@ -1,0 +1,234 @@
+// A whole visit on a socket, as today's hosts hand one over: the built door
+// started with the caller's connection as an inherited descriptor named in
+// DOOR32.SYS (a socket pair, and a TCP connection on 127.0.0.1), no
+// terminal of its own. The caller here is a small telnet peer: it takes the
+// commands out of what arrives, answers the cursor query through libvterm,
+// and judges the screen there.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/caller_screen.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::CallerScreen;
+using testing_support::TempDir;
+
+constexpr int kHandle = 7;  // the descriptor number the host gives the door
+
+std::string CrLf(std::initializer_list<const char*> lines) {
+  std::string s;
+  for (const char* l : lines) s += std::string(l) + "\r\n";
+  return s;
+}
+
+// The caller's side of the connection.
+class TelnetPeer {
+ public:
+  explicit TelnetPeer(int fd) : fd_(fd) {}
+
+  // Reads until done() holds, the door closes, or the deadline.
+  bool Until(const std::function<bool()>& done, double seconds = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return done();
+      Take(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    return true;
+  }
+  bool WaitForText(const std::string& utf8, double seconds = 5) {
+    return Until([&] { return screen.Shows(utf8); }, seconds);
+  }
+  void Type(const std::string& keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  CallerScreen screen;
+  std::string data;      // the door's bytes, commands taken out
+  std::string commands;  // the commands, as they came
+  int iacInData = 0;     // 0xFF bytes in the data (each sent doubled)
+
+ private:
+  // A telnet peer's reading, written here from the protocol's rules.
+  void Take(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      switch (state_) {
+        case 0:
+          if (b == 255) state_ = 1;
+          else text += c;
+          break;
+        case 1:
+          if (b == 255) {
+            text += c;
+            ++iacInData;
+            state_ = 0;
+          } else {
+            commands += '\xFF';
+            commands += c;
+            state_ = b >= 251 ? 2 : (b == 250 ? 3 : 0);
+          }
+          break;
+        case 2:
+          commands += c;
+          state_ = 0;
+          break;
+        default:  // inside a subnegotiation until IAC SE
+          commands += c;
+          if (b == 240 && commands.size() >= 2 && static_cast<unsigned char>(commands[commands.size() - 2]) == 255)
+            state_ = 0;
+          break;
+      }
+    }
+    data += text;
+    screen.Feed(text);
+    const std::string answer = screen.TakeAnswer();
+    if (!answer.empty()) Type(answer);
+  }
+  int fd_;
+  int state_ = 0;
+};
+
+// The two ends of a caller's connection: a socket pair, or TCP on 127.0.0.1.
+void Connect(bool tcp, int& host, int& caller) {
+  if (!tcp) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    host = sv[0];
+    caller = sv[1];
+    return;
+  }
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  caller = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), len), 0);
+  host = accept(listener, nullptr, nullptr);
+  close(listener);
+  ASSERT_GE(host, 0);
+}
+
+// The door as a host starts it: the connection on kHandle, no terminal
+// (a session of its own), standard input and output on /dev/null.
+pid_t StartDoor(const TempDir& node, int host, int caller) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    close(caller);  // the caller's end is not the door's
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    int err = open((node / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    dup2(host, kHandle);
+    if (chdir(node.path().c_str()) != 0) _exit(127);
+    execl(TRAKKA_BINARY, TRAKKA_BINARY, "trakka.cfg", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitExit(pid_t pid, double seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    poll(nullptr, 0, 50);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+class SocketVisit : public ::testing::TestWithParam<bool> {};  // TCP rather than a socket pair
+
+TEST_P(SocketVisit, WelcomeToGoodbyeWithDoor32SysLeftAsItWas) {
+  TempDir node;
+  const std::string door32 = CrLf({"2", "7", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "Jane", "100", "45",
+                                   "1", "3"});
+  node.Write("DOOR32.SYS", door32);
+  // The BBS's name holds a code page 437 blank (0xFF), which telnet must double.
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour\xFFLights\r\nSam\r\nSysop\r\n");
+  int host = -1, caller = -1;
+  Connect(GetParam(), host, caller);
+  const int hostFlags = fcntl(host, F_GETFL);
+  pid_t pid = StartDoor(node, host, caller);
+  ASSERT_GT(pid, 0);
+  TelnetPeer peer(caller);
+
+  ASSERT_TRUE(peer.WaitForText("to Continue")) << node.Read("stderr");
+  EXPECT_EQ(peer.commands.substr(0, 12), std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00", 12))
+      << "the offer first";
+  peer.Type("\r");
+  ASSERT_TRUE(peer.WaitForText("Would you like instructions"));
+  peer.Type("n\r");
+  ASSERT_TRUE(peer.WaitForText("Please make a selection?"));
+  EXPECT_TRUE(peer.screen.Shows("Main Menu"));
+  // A window-size report and a refused option's request mid-game change nothing.
+  peer.Type("\xFF\xFA\x1F" + std::string("\0\x64\0\x28", 4) + "\xFF\xF0" + "\xFF\xFD\x18" + "q\r\nn");
+  ASSERT_TRUE(peer.Until([&] { return peer.data.find("reloads") != std::string::npos; }, 10)) << peer.data;
+  EXPECT_EQ(WaitExit(pid, 10), 0) << node.Read("stderr");
+  peer.Until([] { return false; }, 0.2);
+
+  EXPECT_NE(peer.data.find("Harbour\xFFLights"), std::string::npos) << "one blank, sent doubled";
+  EXPECT_GE(peer.iacInData, 1);
+  EXPECT_TRUE(peer.screen.Shows("Harbour\xC2\xA0Lights"));
+  EXPECT_NE(peer.commands.find("\xFF\xFC\x18"), std::string::npos) << "the refused option answered";
+  EXPECT_EQ(node.Read("DOOR32.SYS"), door32) << "hosts do not read it back: left byte for byte";
+  EXPECT_EQ(node.Read("stderr"), "");
+  // The connection is the host's again, as it handed it over.
+  EXPECT_EQ(fcntl(host, F_GETFL), hostFlags);
+  ASSERT_EQ(write(caller, "!", 1), 1);
+  char c = 0;
+  pollfd p{host, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  EXPECT_EQ(read(host, &c, 1), 1);
+  EXPECT_EQ(c, '!');
+  close(host);
+  close(caller);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, SocketVisit, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tcp" : "SocketPair"; });
+
+// The caller hangs up mid-game: the visit ends as a lost carrier and the
+// door is gone within seconds, DOOR32.SYS untouched.
+TEST(SocketVisitHangUp, EndsTheVisit) {
+  TempDir node;
+  const std::string door32 = CrLf({"2", "7", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "", "100", "45", "1", "3"});
+  node.Write("DOOR32.SYS", door32);
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  int host = -1, caller = -1;
+  Connect(true, host, caller);
+  pid_t pid = StartDoor(node, host, caller);
+  close(host);  // only the door holds the host's side now
+  TelnetPeer peer(caller);
+  ASSERT_TRUE(peer.WaitForText("to Continue"));
+  close(caller);
+  EXPECT_EQ(WaitExit(pid, 5), 0) << node.Read("stderr");
+  EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
+}
+
+}  // namespace
