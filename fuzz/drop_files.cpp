@@ -3,7 +3,7 @@
 // (a short file, an empty PCBOARD.SYS speed); it never crashes, hangs or reads
 // past a buffer. After a good read the write-back keeps its layout: 52 DOOR.SYS
 // lines, 30 CALLINFO.BBS lines, PCBOARD.SYS of unchanged length whose bytes
-// outside the door's fields are as read.
+// outside the door's fields are as read, DOOR32.SYS not touched at all.
 #include <unistd.h>
 
 #include <cstddef>
@@ -78,11 +78,14 @@ size_t CountLines(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const int mode = data[0] % 4;
+  const int mode = data[0] % 5;
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string users = Dir() + "/USERS";
 
-  const char* dropName = mode == 1 ? "DOOR.SYS" : mode == 2 ? "CALLINFO.BBS" : "PCBOARD.SYS";
+  const char* dropName = mode == 1   ? "DOOR.SYS"
+                         : mode == 2 ? "CALLINFO.BBS"
+                         : mode == 4 ? "DOOR32.SYS"
+                                     : "PCBOARD.SYS";
   if (mode == 0) {
     Write("PCBOARD.SYS", input);
     Write("PCBOARD.DAT", Lines(users, 90));
@@ -118,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (mode == 1) door.ReadDoorSys();
     else if (mode == 2) door.ReadCallInfo();
+    else if (mode == 4) door.ReadDoor32Sys();
     else door.ReadPcboardSys();
   } catch (const platform::RunTimeError&) {
     return 0;
@@ -136,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string after = platform::ReadWholeFile(door.state.DropFilePath);
   if (mode == 1) Check(CountLines(after) == 52);
   if (mode == 2) Check(CountLines(after) == 30);
+  if (mode == 4) Check(after == before);
   if (mode == 0 || mode == 3) {
     Check(after.size() == before.size());
     // Only the switches, the sysop flag, graphics, node chat and the two time fields move.
