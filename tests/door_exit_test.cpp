@@ -1,6 +1,14 @@
 // DoorExit: the goodbye on both screens, the number forms of the write-backs,
-// the serial line given back only for a remote caller, one ending.
+// the serial line given back only for a remote caller, one ending; and the
+// drop file's own rules both ways: its permissions, owner and mode, and what
+// is not a regular file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/run_time_error.h"
+#include "tests/support/as_user.h"
 
 #include "door/program_end.h"
 #include "terminal/screen.h"
@@ -179,6 +187,120 @@ TEST(WriteBack, NothingWhenNoDropFileWasEverRead) {
   ASSERT_TRUE(e.Exit("Y"));
   EXPECT_FALSE(e.dir.Exists("DOOR.SYS"));
   EXPECT_FALSE(e.dir.Exists("JAMBIX.ERR"));
+}
+
+struct DropKind {
+  const char* name;
+  std::string bytes;  // as the BBS wrote it
+};
+
+std::vector<DropKind> DropKinds() {
+  return {{"DOOR.SYS", CrLfText(DoorSysLines())},
+          {"CALLINFO.BBS", CrLfText(CallInfoLines())},
+          {"PCBOARD.SYS", PcboardSysRecord()}};
+}
+
+// The write-back of the drop file at path, as the door's user would run it:
+// 0, or the run-time error it raised.
+int WriteBack(const std::string& path, const DropKind& kind) {
+  TestDoor t;
+  t.Start(true, false);
+  t.s().ProgramTitle = "Trakka";
+  t.s().DropFilePath = path;
+  const std::string n = kind.name;
+  t.s().DropDoorSys = n == "DOOR.SYS";
+  t.s().DropCallInfo = n == "CALLINFO.BBS";
+  t.s().DropPcboard = n == "PCBOARD.SYS";
+  t.s().PcbRecord = kind.bytes;
+  t.s().MinutesLeft = 7;  // differs from every fixture, so a write shows
+  try {
+    return EndsProgram([&] { t.door.DoorExit("N"); }) ? 0 : 99;
+  } catch (const platform::RunTimeError& e) {
+    return e.number;
+  }
+}
+
+// As an unprivileged door: a drop file it may not write is 70 for every kind,
+// left as it was; one it may write in a folder it may not is written in
+// place; another user's file it may write keeps owner, group and mode.
+TEST(DropFileAccess, PermissionsOfEveryKindAsAnotherUser) {
+  if (!CanSwitchUsers()) GTEST_SKIP() << "needs root to run the door as another user";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  mkdir((dir / "open").c_str(), 0777);
+  chmod((dir / "open").c_str(), 0777);
+  mkdir((dir / "closed").c_str(), 0755);  // root's: the door may not make a file here
+  const struct {
+    const char* folder;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    int error;
+  } cases[] = {
+      {"open", kNobody, kNoGroup, 0444, 70},  // read-only to its own owner
+      {"closed", kNobody, kNoGroup, 0644, 0},
+      {"open", 1234, 100, 0664, 0},           // the BBS's, writable through its group
+  };
+  for (const auto& c : cases) {
+    for (const DropKind& k : DropKinds()) {
+      const std::string name = std::string(c.folder) + "/" + std::to_string(c.mode) + k.name;
+      const std::string path = dir / name;
+      dir.Write(name, k.bytes);
+      chown(path.c_str(), c.owner, c.group);
+      chmod(path.c_str(), c.mode);
+      struct stat before {};
+      stat(path.c_str(), &before);
+      EXPECT_EQ(RunAs(kNobody, kNoGroup, {100}, [&] { return WriteBack(path, k); }), c.error) << name;
+      struct stat after {};
+      stat(path.c_str(), &after);
+      EXPECT_EQ(after.st_uid, c.owner) << name;
+      EXPECT_EQ(after.st_gid, c.group) << name;
+      EXPECT_EQ(after.st_mode & 07777, c.mode) << name;
+      const std::string now = dir.Read(name);
+      if (c.error != 0) {
+        EXPECT_EQ(now, k.bytes) << name << ": left as it was";
+      } else {
+        EXPECT_NE(now, k.bytes) << name << ": not written back";
+        EXPECT_EQ(after.st_ino, before.st_ino) << name << ": written in place";
+      }
+    }
+  }
+}
+
+// A drop file that is no regular file is 75 both ways, at once and left
+// alone: a FIFO or device named as the drop file, a PCBOARD.DAT that is a
+// FIFO or a link to /dev/zero (which would block, or grow without bound).
+TEST(DropFileAccess, WhatIsNotARegularFileIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "FIFO.SYS").c_str(), 0666), 0);
+  for (const DropKind& k : DropKinds()) {
+    EXPECT_EQ(InChild([&] { return WriteBack(dir / "FIFO.SYS", k); }, 3), 75) << k.name;
+    struct stat st {};
+    lstat((dir / "FIFO.SYS").c_str(), &st);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << k.name;
+  }
+
+  mkdir((dir / "fifo").c_str(), 0755);
+  mkdir((dir / "zero").c_str(), 0755);
+  dir.Write("fifo/PCBOARD.SYS", PcboardSysRecord());
+  dir.Write("zero/PCBOARD.SYS", PcboardSysRecord());
+  ASSERT_EQ(mkfifo((dir / "fifo/PCBOARD.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "zero/PCBOARD.DAT").c_str()), 0);
+  for (const char* folder : {"fifo", "zero"}) {
+    const int got = InChild(
+        [&] {
+          TestDoor t;
+          t.s().DropFilePath = dir / (std::string(folder) + "/PCBOARD.SYS");
+          try {
+            t.door.ReadPcboardSys();
+          } catch (const platform::RunTimeError& e) {
+            return e.number;
+          }
+          return 0;
+        },
+        3);
+    EXPECT_EQ(got, 75) << folder;
+  }
 }
 
 }  // namespace

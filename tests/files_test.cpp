@@ -8,15 +8,23 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "tests/support/as_user.h"
 #include "tests/support/temp_dir.h"
 
+using testing_support::InChild;
+using testing_support::RunAs;
 using testing_support::TempDir;
 
 namespace {
@@ -137,9 +145,17 @@ TEST(Replace, FailedWriteLeavesTheOldFileWholeAndNoTemp) {
 }
 
 TEST(Replace, FullDiskIsAnErrorNotSilentSuccess) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP();
-  // Writing to /dev/full fails with ENOSPC, as a full disk does.
-  EXPECT_EQ(ErrorOf([] { platform::AppendToFile("/dev/full", "x"); }), 61);
+  TempDir dir;
+  dir.Write("JAMBIX.ERR", "old\r\n");
+  // An append that the disk cannot take (a file-size limit stands in for a
+  // full disk) is an error, not silent success.
+  EXPECT_EQ(InChild([&] {
+              signal(SIGXFSZ, SIG_IGN);
+              rlimit limit{8, 8};
+              setrlimit(RLIMIT_FSIZE, &limit);
+              return ErrorOf([&] { platform::AppendToFile(dir / "JAMBIX.ERR", "a longer line\r\n"); });
+            }),
+            61);
 }
 
 TEST(Errors, NumbersByCause) {
@@ -197,6 +213,282 @@ TEST(Lock, HeldAgainstAnotherProcessUntilReleased) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Every operation on a path naming something other than a regular file:
+// 75, at once (a FIFO never holds the door), and the thing left as it was.
+TEST(NotARegularFile, EveryOperationRefusesAndLeavesItAlone) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0666), 0);
+  mkdir((dir / "DIR").c_str(), 0755);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (dir / "SOCK").c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::vector<std::string> kinds = {"FIFO", "DIR", "SOCK"};
+  // A device node of its own (the null device's numbers), never the real one.
+  if (mknod((dir / "DEV").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) kinds.push_back("DEV");
+  // A link to a device, as a PCBOARD.DAT linked to /dev/zero.
+  if (access("/dev/zero", R_OK) == 0 && symlink("/dev/zero", (dir / "ZERO").c_str()) == 0)
+    kinds.push_back("ZERO");
+  for (const std::string& k : kinds) {
+    symlink(k.c_str(), (dir / (k + ".LCK")).c_str());  // the lock file beside "k"
+    const std::string path = dir / k;
+    struct stat before {};
+    lstat(path.c_str(), &before);
+    const struct {
+      const char* what;
+      std::function<void()> op;
+    } ops[] = {
+        {"read whole", [&] { platform::ReadWholeFile(path); }},
+        {"read lines", [&] { platform::ReadTextLines(path); }},
+        {"read 90 lines", [&] { platform::ReadTextLines(path, 90, 90); }},
+        {"read record", [&] { platform::ReadRecord(path, 1, 128); }},
+        {"length", [&] { platform::FileLength(path); }},
+        {"replace", [&] { platform::ReplaceFile(path, "x"); }},
+        {"patch", [&] { platform::PatchFile(path, 0, "x"); }},
+        {"append", [&] { platform::AppendToFile(path, "x"); }},
+        {"lock", [&] { platform::FileLock lock(path); }},
+    };
+    for (const auto& o : ops) {
+      // The lock takes "k.LCK", a link to k; every other operation k itself.
+      EXPECT_EQ(InChild([&] { return ErrorOf(o.op); }, 3), 75) << k << ": " << o.what;
+      struct stat after {};
+      ASSERT_EQ(lstat(path.c_str(), &after), 0) << k << ": " << o.what;
+      EXPECT_EQ(after.st_mode, before.st_mode) << k << ": " << o.what;
+      EXPECT_EQ(after.st_ino, before.st_ino) << k << ": " << o.what;
+    }
+  }
+  close(sock);
+}
+
+TEST(TextLines, ReadsNoMoreThanTheLinesAsked) {
+  TempDir dir;
+  // 90 short lines, then a 4 GiB hole that reads as NULs.
+  std::string lines;
+  for (int i = 1; i <= 90; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  dir.Write("PCBOARD.DAT", lines);
+  ASSERT_EQ(truncate((dir / "PCBOARD.DAT").c_str(), 4LL << 30), 0);
+  const int ok = InChild(
+      [&] {
+        auto got = platform::ReadTextLines(dir / "PCBOARD.DAT", 90, 90);
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        // The reader's own memory, far below the file's size (kilobytes).
+        return got.size() == 90 && got[89] == "line 90" && self.ru_maxrss < 200 * 1024 ? 0 : 1;
+      },
+      5);
+  EXPECT_EQ(ok, 0) << "the whole file was read";
+
+  const struct {
+    std::string bytes;
+    size_t maxLines;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\r\nc\r\n", 2, {"a", "b"}},
+      {"a\r\nb", 5, {"a", "b"}},
+      {"a\rb\nc\r\nd", 3, {"a", "b", "c"}},
+      {"a\r\n\x1a" "b\r\n", 3, {"a"}},
+  };
+  for (const auto& c : cases) {
+    dir.Write("T.TXT", c.bytes);
+    EXPECT_EQ(platform::ReadTextLines(dir / "T.TXT", 0, c.maxLines), c.lines) << c.bytes;
+  }
+}
+
+// The kernel's protected_symlinks rule, kept by the door whatever the sysctl
+// says: in a sticky world-writable folder a link is followed only when the
+// door's user or the folder's owner made it; elsewhere a link is followed.
+TEST(Links, StickyFolderRuleDecidesWhichLinksAreFollowed) {
+  if (!testing_support::CanSwitchUsers()) GTEST_SKIP() << "needs root to own links as others";
+  TempDir dir;
+  mkdir((dir / "shared").c_str(), 0777);
+  chmod((dir / "shared").c_str(), 01777);
+  mkdir((dir / "private").c_str(), 0755);
+  mkdir((dir / "others").c_str(), 0777);
+  chmod((dir / "others").c_str(), 01777);
+  chown((dir / "others").c_str(), 4321, 4321);
+  const struct {
+    const char* folder;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"shared", 1234, false},     // planted by another user
+      {"shared", 0, true},         // the door's own
+      {"others", 4321, true},      // the folder's owner's
+      {"others", 1234, false},
+      {"private", 1234, true},     // not a shared folder: a sysop's link
+  };
+  for (const auto& c : cases) {
+    const std::string where = std::string(c.folder) + "/" + std::to_string(c.linkOwner);
+    dir.Write(where + ".target", "kept\r\n");
+    const std::string link = dir / (where + ".LNK");
+    ASSERT_EQ(symlink((dir / (where + ".target")).c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const std::string dangling = dir / (where + ".NEW");
+    ASSERT_EQ(symlink((dir / (where + ".created")).c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(lchown(dangling.c_str(), c.linkOwner, c.linkOwner), 0);
+
+    const int expected = c.followed ? 0 : 70;
+    EXPECT_EQ(ErrorOf([&] { platform::ReadWholeFile(link); }), expected) << where;
+    EXPECT_EQ(ErrorOf([&] { platform::AppendToFile(link, "log\r\n"); }), expected) << where;
+    EXPECT_EQ(ErrorOf([&] { platform::ReplaceFile(link, "new\r\n"); }), expected) << where;
+    EXPECT_EQ(ErrorOf([&] { platform::ReplaceFile(dangling, "new\r\n"); }), expected) << where;
+    EXPECT_EQ(dir.Read(where + ".target"), c.followed ? "new\r\n" : "kept\r\n") << where;
+    EXPECT_EQ(dir.Exists(where + ".created"), c.followed) << where;
+    struct stat st {};
+    lstat(link.c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << where << ": the link itself is never replaced";
+  }
+}
+
+// A lock another process holds: the wait asks its stop question while it
+// blocks and ends without the lock when told, and gives up after its bound.
+// Each wait runs in a child of its own, so a wait without an end fails the
+// test instead of hanging it.
+TEST(Lock, WaitEndsWhenToldOrAfterItsBound) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    platform::FileLock lock(dir / "SCORES.DAT");
+    (void)!write(ready[1], "L", 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  auto seconds = [](const std::function<int()>& body, int& result) {
+    auto start = std::chrono::steady_clock::now();
+    result = InChild(body, 3);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+
+  int result = 0;
+  double took = seconds(
+      [&] {
+        int asked = 0;
+        platform::FileLock stopped(dir / "SCORES.DAT", [&] { return ++asked >= 3; });
+        return stopped.Held() ? 1 : asked;  // asked at every check while waiting
+      },
+      result);
+  EXPECT_EQ(result, 3);
+  EXPECT_LT(took, 1.0);
+
+  took = seconds([&] { return ErrorOf([&] { platform::FileLock bounded(dir / "SCORES.DAT", {}, 0.3); }); },
+                 result);
+  EXPECT_EQ(result, 70);
+  EXPECT_GE(took, 0.3);
+  EXPECT_LT(took, 1.5);
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  platform::FileLock free(dir / "SCORES.DAT", [] { return true; }, 0.3);
+  EXPECT_TRUE(free.Held()) << "a free lock is taken without asking";
+}
+
+// Owner, group and mode come back with a rewritten file; where they cannot
+// be given (another user's file) or no temporary can be made (a folder the
+// door may not write), the file is written in place; a file the door may
+// not write is 70 and stays as it was.
+TEST(Replace, KeepsOwnersRulesAsAnotherUser) {
+  if (!testing_support::CanSwitchUsers()) GTEST_SKIP() << "needs root to switch users";
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  mkdir((dir / "open").c_str(), 0777);
+  chmod((dir / "open").c_str(), 0777);
+  mkdir((dir / "closed").c_str(), 0755);
+  const struct {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    int error;
+  } cases[] = {
+      {"open/BBS.SYS", 1234, 100, 0664, 0},               // the BBS's file, group-writable
+      {"open/MINE.SYS", testing_support::kNobody, 100, 0640, 0},
+      {"open/READONLY.SYS", testing_support::kNobody, testing_support::kNoGroup, 0444, 70},
+      {"closed/DOOR.SYS", testing_support::kNobody, testing_support::kNoGroup, 0644, 0},
+      {"closed/OTHERS.SYS", 1234, 1234, 0644, 70},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.name, "old contents of the file\r\n");
+    chown((dir / c.name).c_str(), c.owner, c.group);
+    chmod((dir / c.name).c_str(), c.mode);
+    struct stat before {};
+    stat((dir / c.name).c_str(), &before);
+    const int got = RunAs(testing_support::kNobody, testing_support::kNoGroup, {100},
+                          [&] { return ErrorOf([&] { platform::ReplaceFile(dir / c.name, "new\r\n"); }); });
+    EXPECT_EQ(got, c.error) << c.name;
+    struct stat after {};
+    stat((dir / c.name).c_str(), &after);
+    EXPECT_EQ(after.st_uid, c.owner) << c.name;
+    EXPECT_EQ(after.st_gid, c.group) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(dir.Read(c.name), c.error ? "old contents of the file\r\n" : "new\r\n") << c.name;
+  }
+  EXPECT_EQ(EntriesIn(dir / "open"), 3) << "no temporary left";
+}
+
+TEST(Replace, KeepsOwnerGroupAndModeWhereTheDoorMaySetThem) {
+  TempDir dir;
+  dir.Write("DOOR.SYS", "old\r\n");
+  const bool root = geteuid() == 0;
+  const uid_t owner = root ? 1234 : geteuid();
+  const gid_t group = root ? 100 : getegid();
+  ASSERT_EQ(chown((dir / "DOOR.SYS").c_str(), owner, group), 0);
+  chmod((dir / "DOOR.SYS").c_str(), 0664);
+  struct stat before {};
+  stat((dir / "DOOR.SYS").c_str(), &before);
+  platform::ReplaceFile(dir / "DOOR.SYS", "new\r\n");
+  struct stat after {};
+  stat((dir / "DOOR.SYS").c_str(), &after);
+  EXPECT_EQ(after.st_uid, owner);
+  EXPECT_EQ(after.st_gid, group);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole, not written in place";
+  EXPECT_EQ(dir.Read("DOOR.SYS"), "new\r\n");
+}
+
+// A door killed while writing leaves its temporary: private (0600) even for a
+// new file, and removed by the next write of that file once its pid is gone.
+// Nothing else is touched: a live door's temporary, other names, other users'.
+TEST(Replace, TemporariesArePrivateAndStaleOnesGoNextTime) {
+  TempDir dir;
+  const int killed = InChild([&] {
+    rlimit limit{4, 4};  // SIGXFSZ ends the process in the middle of the write
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::ReplaceFile(dir / "DOOR.SYS", "COM1:\r\npassword\r\n");
+    return 0;
+  });
+  ASSERT_EQ(killed, -1) << "the write was meant to kill the child";
+  std::string left;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).rfind(".DOOR.SYS.", 0) == 0) left = e->d_name;
+  closedir(d);
+  ASSERT_FALSE(left.empty());
+  struct stat st {};
+  stat((dir / left).c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a temporary holding the password is the door's alone";
+
+  const std::string live = ".DOOR.SYS." + std::to_string(getppid()) + ".0.1f.tmp";
+  const std::string deadOther = ".DOOR.SYS.999999999.0.1f.tmp";
+  dir.Write(live, "x");
+  dir.Write(deadOther, "x");
+  chown((dir / deadOther).c_str(), 1234, 1234);  // another user's (as root)
+  const bool otherOwned = geteuid() == 0;
+  dir.Write(".DOOR.SYS.bak", "x");
+  dir.Write(".CALLINFO.BBS.999999999.0.1f.tmp", "x");
+  platform::ReplaceFile(dir / "DOOR.SYS", "new\r\n");
+  EXPECT_FALSE(dir.Exists(left)) << "the killed door's temporary";
+  EXPECT_TRUE(dir.Exists(live));
+  EXPECT_TRUE(dir.Exists(".DOOR.SYS.bak"));
+  EXPECT_TRUE(dir.Exists(".CALLINFO.BBS.999999999.0.1f.tmp")) << "another file's temporary";
+  EXPECT_EQ(dir.Exists(deadOther), otherOwned);
+  EXPECT_EQ(dir.Read("DOOR.SYS"), "new\r\n");
 }
 
 }  // namespace
