@@ -84,6 +84,7 @@ class Door {
 
   // --- Time limit and status lines (status.cpp) ---
   void StatusUpdate();
+  void StatusUpdate(const platform::ClockReading& now);  // on a reading already taken
   void ToggleHelpLines();
 
   // --- Sysop keys, chat and shell (sysop.cpp) ---
@@ -117,8 +118,11 @@ class Door {
 
   // --- Events (events.cpp) ---
   // The checkpoint between two steps: serves a pending signal, carrier loss,
-  // sysop key and timer tick. Does nothing once DoorExit has begun.
+  // sysop key and timer tick. Does nothing once DoorExit has begun. The
+  // second form judges the tick on a reading the caller already took; it
+  // returns true when a sysop key's handler ran (time has passed since).
   void ServeEvents();
+  bool ServeEvents(const platform::ClockReading& now);
   void EnableKeyEvent(SysopKey key, bool on);
   void EnableAllKeyEvents(bool on);
   void StartTimer();  // next tick 30 s from now
@@ -130,8 +134,8 @@ class Door {
   // A key for GetInput read by ServeEvents, if any (empty when none).
   std::string TakeLocalKey();
   // Waits for input without spinning: at most maxSeconds, less when the timer
-  // is due sooner; paints the local console first.
-  void WaitForInput(double maxSeconds);
+  // is due sooner than now (a Now() reading); paints the local console first.
+  void WaitForInput(double maxSeconds, double now);
   // The node's status record for the console's list of nodes.
   void PublishStatus();
   bool Exiting() const { return exiting_; }

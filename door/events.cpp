@@ -66,8 +66,11 @@ std::string Door::TakeLocalKey() {
   return k;
 }
 
-void Door::ServeEvents() {
-  if (exiting_) return;
+void Door::ServeEvents() { ServeEvents(p_.clock.Now()); }
+
+bool Door::ServeEvents(const platform::ClockReading& reading) {
+  if (exiting_) return false;
+  bool handled = false;
   // A hang-up or termination signal ends the visit as a lost carrier does.
   if (p_.waiter.StopRequested()) CarrierLost();
   if (carrierArmed_ && p_.line.TakeCarrierLossEvent()) CarrierLost();
@@ -75,6 +78,7 @@ void Door::ServeEvents() {
   for (std::string key = p_.keyboard.ReadKey(); !key.empty(); key = p_.keyboard.ReadKey()) {
     SysopKey sk;
     if (SysopKeyOf(key, sk) && keyEnabled_[static_cast<int>(sk)]) {
+      handled = true;
       switch (sk) {
         case SysopKey::F3: TogglePrinterFlag(); break;
         case SysopKey::F4: TogglePageBell(); break;
@@ -87,27 +91,29 @@ void Door::ServeEvents() {
         case SysopKey::AltN: ToggleSysopNext(); break;
         case SysopKey::kCount: break;
       }
-      if (exiting_) return;
+      if (exiting_) return true;
     } else if (localKeys_.size() < kMaxQueuedKeys) {
       localKeys_.push_back(std::move(key));
     }
   }
 
-  if (timerOn_) {
-    double now = Now();
+  // After a handler the reading is stale: the tick waits for the next pass.
+  if (timerOn_ && !handled) {
+    const double now = reading.SecondsSinceMidnight();
     if (Until(timerDue_, now) <= 0) {
       timerDue_ = now + kTimerPeriod;
       if (timerDue_ >= kDay) timerDue_ -= kDay;
-      StatusUpdate();
+      StatusUpdate(reading);
     }
   }
+  return handled;
 }
 
-void Door::WaitForInput(double maxSeconds) {
+void Door::WaitForInput(double maxSeconds, double now) {
   PublishStatus();
   Present();
   if (!localKeys_.empty()) return;
-  double tick = SecondsToTimerTick(Now());
+  double tick = SecondsToTimerTick(now);
   double wait = maxSeconds;
   if (tick >= 0 && tick < wait) wait = tick;
   for (double hint : {p_.keyboard.WaitHint(), p_.line.WaitHint()})

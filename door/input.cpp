@@ -104,9 +104,13 @@ void Door::GetInput(int16_t maximum) {
   };
 
   for (;;) {
-    ServeEvents();
+    // One reading per pass: the tick, the idle check and the wait's length
+    // are judged on the same moment. A sysop key's handler takes time, so
+    // a pass that ran one starts again on a new reading.
+    const platform::ClockReading reading = p_.clock.Now();
+    double now = reading.SecondsSinceMidnight();
+    if (ServeEvents(reading)) continue;
     s.InputText = line;
-    double now = Now();
     const bool remote = s.LocalMode == 0;
     // Where the reopen cannot tell that the caller has gone (a pty, stdio, a
     // socket: a hang-up shows in every poll), the line is left as it is and
@@ -170,7 +174,7 @@ void Door::GetInput(int16_t maximum) {
     float idle = IdleElapsed(s.IdleSince, now);
     // Inside a window every pass reopens the line, which sleeps a second itself.
     if (reopens && InReopenWindow(idle)) continue;
-    WaitForInput(IdleWait(idle, reopens));
+    WaitForInput(IdleWait(idle, reopens), now);
   }
 
   if (!pause) NewLines(1);

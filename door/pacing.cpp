@@ -28,9 +28,10 @@ double Door::PaceFrame(double frameStart, double seconds) {
   double due = frameStart + seconds;
   if (due >= kDay) due -= kDay;
   for (;;) {
-    ServeEvents();
+    const platform::ClockReading reading = p_.clock.Now();
+    if (ServeEvents(reading)) continue;  // a handler took time: read again
     if (state.LocalMode == 0 && p_.line.CarrierLost() != 0) CarrierLost();
-    const double now = Now();
+    const double now = reading.SecondsSinceMidnight();
     const double left = Until(due, now);
     // Up to a frame late keeps the schedule, so the clock's hundredths and
     // the wake-up's overshoot do not add up; later than that (a slow line),

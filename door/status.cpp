@@ -124,9 +124,10 @@ int Door::AccountTime(const platform::ClockReading& reading) {
   return left;
 }
 
-void Door::StatusUpdate() {
+void Door::StatusUpdate() { StatusUpdate(p_.clock.Now()); }
+
+void Door::StatusUpdate(const platform::ClockReading& reading) {
   DoorState& s = state;
-  const platform::ClockReading reading = p_.clock.Now();
   int left = AccountTime(reading);
   if (left > 5) s.WarnState = 0;
   if (left < 6 && s.WarnState == 0) s.WarnState = static_cast<int16_t>(left);
