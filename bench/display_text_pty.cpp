@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     d.DrawFrame(6, 27, 15, 56, 2, 14, 1, 1, 1, 32, 0, "Main Menu");
     for (int row = 8; row < 14; ++row) d.DisplayText(kTexts[row % 7], 15, 1, 0, 0, static_cast<int16_t>(row), 32, 0, 0, 0);
     d.DisplayText("Please make a selection? ", 13, 0, 0, 0, 17, 29, 0, 0, 0);
-    d.WaitForInput(0);
+    d.WaitForInput(0, 0);
   }
   double thread1 = CpuSeconds(RUSAGE_THREAD);
   const platform::SerialCounters& c = line.Counters();

@@ -46,7 +46,7 @@ TEST(SendToCaller, WhatIsHeldBackGoesOutBeforeEveryWait) {
   t.door.DelaySeconds(1);
   EXPECT_EQ(t.line.flushedUpTo, t.line.sent.size()) << "before the delay";
   t.door.NewLines(1);
-  t.door.WaitForInput(0);
+  t.door.WaitForInput(0, 0);
   EXPECT_EQ(t.line.flushedUpTo, t.line.sent.size()) << "before a wait for input";
 }
 
