@@ -61,6 +61,8 @@ StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lin
 void Door::UpdateTopTen(double score) {
   DoorState& s = state;
   const std::string storeName = TopTenStoreName(s.ProgramName);
+  // The old files are freed last, after the lock and the folder sync.
+  platform::ReplacedFiles replaced;
   {
     StoreLock lock(*this, storeName);
     std::vector<std::string> lines;
@@ -77,10 +79,12 @@ void Door::UpdateTopTen(double score) {
                                                 platform::HourMinuteText(now));
     // The plain bulletin goes first: a bulletin path that cannot be written
     // (line 1 of the store) is a run-time error before the store is touched.
-    platform::ReplaceFile(store.header, files.plain, platform::Durability::kUnsynced);
-    platform::ReplaceFile(storeName, files.store, platform::Durability::kContentsSynced);
+    platform::ReplaceFile(store.header, files.plain, platform::Durability::kUnsynced,
+                          &replaced);
+    platform::ReplaceFile(storeName, files.store, platform::Durability::kContentsSynced,
+                          &replaced);
     platform::ReplaceFile(ColourBulletinName(store.header), files.colour,
-                          platform::Durability::kUnsynced);
+                          platform::Durability::kUnsynced, &replaced);
   }
   // The store's rename becomes durable here, outside the lock: the next node
   // need not wait for this folder sync as well as its own.

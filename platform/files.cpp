@@ -493,7 +493,12 @@ std::string ReadRecord(const std::string& path, int64_t recordNumber, size_t siz
   return record;
 }
 
-void ReplaceFile(const std::string& path, const std::string& bytes, Durability durability) {
+ReplacedFiles::~ReplacedFiles() {
+  for (int fd : fds_) ::close(fd);
+}
+
+void ReplaceFile(const std::string& path, const std::string& bytes, Durability durability,
+                 ReplacedFiles* replaced) {
   const std::string target = Locate(path);
   // The old file opened for writing: a file the door may not write is 70
   // here, before anything changes; a folder it may not write is written
@@ -547,6 +552,7 @@ void ReplaceFile(const std::string& path, const std::string& bytes, Durability d
     ::unlink(temp.c_str());
     Fail(error, target);
   }
+  if (replaced != nullptr && old.get() >= 0) replaced->Keep(old.Release());
   if (durability == Durability::kSynced) SyncFolderOf(target);
 }
 

@@ -59,8 +59,25 @@ enum class Durability {
 // folder the door may not write) or the owner cannot be kept, the file is
 // written in place instead and synced. Temporaries left by a door that was
 // killed (its pid no longer alive) are removed on the way.
+// Old files that ReplaceFile put out of place, kept open: the last close of
+// a replaced file frees it, which on a journalled file system costs about as
+// much as writing the new one. A caller replacing files under a lock keeps
+// them here, and they are freed when this ends, after the lock.
+class ReplacedFiles {
+ public:
+  ReplacedFiles() = default;
+  ReplacedFiles(const ReplacedFiles&) = delete;
+  ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+  ~ReplacedFiles();
+  void Keep(int fd) { fds_.push_back(fd); }
+
+ private:
+  std::vector<int> fds_;
+};
+// With replaced, an old file renamed over stays open there instead of being
+// freed on the way out.
 void ReplaceFile(const std::string& path, const std::string& bytes,
-                 Durability durability = Durability::kSynced);
+                 Durability durability = Durability::kSynced, ReplacedFiles* replaced = nullptr);
 // Makes the renames into the folder holding path durable (a folder that cannot
 // be synced, on some file systems, still holds its files).
 void SyncFolderOf(const std::string& path);

@@ -12,11 +12,14 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -124,6 +127,43 @@ TEST(Replace, KeepsModeAndLeavesNoTempFile) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Read("D.SYS"), "new contents");
   EXPECT_EQ(EntriesIn(dir.path()), 1);
+}
+
+// The old files renamed over stay open in a ReplacedFiles (so a caller can
+// free them after its lock) and are all let go when it ends; a file that did
+// not exist, or one written in place, leaves nothing behind in it.
+TEST(Replace, OldFilesHeldUntilTheirHolderEnds) {
+  TempDir dir;
+  dir.Write("A.TXT", "old a");
+  dir.Write("B.TXT", "old b");
+  // The old files this process still holds: descriptors of removed files.
+  auto removedHeld = [] {
+    std::vector<std::string> held;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+      if (!ec && target.size() > 10 && target.compare(target.size() - 10, 10, " (deleted)") == 0)
+        held.push_back(target.substr(target.find_last_of('/') + 1));
+    }
+    std::sort(held.begin(), held.end());
+    return held;
+  };
+  const std::vector<std::string> before = removedHeld();
+  {
+    platform::ReplacedFiles replaced;
+    platform::ReplaceFile(dir / "A.TXT", "new a", platform::Durability::kUnsynced, &replaced);
+    platform::ReplaceFile(dir / "B.TXT", "new b", platform::Durability::kContentsSynced, &replaced);
+    platform::ReplaceFile(dir / "C.TXT", "new c", platform::Durability::kUnsynced, &replaced);
+    EXPECT_EQ(dir.Read("A.TXT"), "new a");
+    EXPECT_EQ(dir.Read("B.TXT"), "new b");
+    EXPECT_EQ(dir.Read("C.TXT"), "new c");
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), {"A.TXT (deleted)", "B.TXT (deleted)"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removedHeld(), expected);
+  }
+  EXPECT_EQ(removedHeld(), before);
+  EXPECT_EQ(EntriesIn(dir.path()), 3);
 }
 
 TEST(Replace, FailedWriteLeavesTheOldFileWholeAndNoTemp) {
