@@ -11,48 +11,72 @@ constexpr uint8_t kEsc = 0x1B, kCan = 0x18, kSub = 0x1A, kDel = 0x7F;
 
 void EscapeParser::Reset() {
   state_ = kGround;
-  raw_.clear();
+  rawSize_ = 0;
 }
 
-void EscapeParser::Begin() {
+void EscapeParser::Begin(EscapeHandler& handler) {
   seq_ = EscapeSequence{};
-  raw_.assign(1, static_cast<char>(kEsc));
+  raw_[0] = static_cast<char>(kEsc);
+  rawSize_ = 1;
+  state_ = kEscape;
+  handler.Opened();
 }
 
-void EscapeParser::Keep(uint8_t b) {
-  if (raw_.size() < EscapeSequence::kMaxRaw) raw_ += static_cast<char>(b);
-  else seq_.overlong = true;
+void EscapeParser::Emit(uint8_t final) {
+  seq_.final = final;
+  seq_.raw = std::string_view(raw_, rawSize_);
+  state_ = kGround;
 }
 
 void EscapeParser::Feed(std::string_view bytes, EscapeHandler& handler) {
-  size_t runStart = 0;
-  bool inRun = false;
-  auto flush = [&](size_t end) {
-    if (inRun) handler.Text(bytes.substr(runStart, end - runStart));
-    inRun = false;
-  };
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<uint8_t>(bytes[i]);
-    // Broken off: the byte counts as in ground.
-    if (state_ != kGround && (b >= 0x80 || (keyboard_ && (b < 0x20 || b == kDel)))) state_ = kGround;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p != end) {
     if (state_ == kGround) {
-      if (b == kEsc) {
-        flush(i);
-        Begin();
-        state_ = kEscape;
-        handler.Opened();
-      } else if (IsControl(b)) {
-        flush(i);
-        handler.Control(b);
-      } else if (!inRun) {
-        runStart = i;
-        inRun = true;
-      }
+      // A run of text goes out as one event, however long.
+      const uint8_t* run = p;
+      while (p != end && IsText(*p)) ++p;
+      if (p != run) handler.Text(std::string_view(reinterpret_cast<const char*>(run), p - run));
+      if (p == end) return;
+      const uint8_t b = *p++;
+      if (b == kEsc) Begin(handler);
+      else handler.Control(b);
       continue;
     }
-    Sequence(b, handler);
+    if (BreaksOff(*p)) {
+      state_ = kGround;  // the byte is read again in ground
+      continue;
+    }
+    if (state_ == kCsiEntry || state_ == kCsiParam) {
+      p = Params(p, end);
+      if (p == end) return;
+      if (BreaksOff(*p)) continue;
+    }
+    Sequence(*p++, handler);
   }
-  flush(bytes.size());
+}
+
+// The digits and separators of a CSI's parameters, taken in one loop; returns
+// where the first other byte is.
+const uint8_t* EscapeParser::Params(const uint8_t* p, const uint8_t* end) {
+  for (; p != end; ++p) {
+    const uint8_t b = *p;
+    if (b >= '0' && b <= '9') {
+      if (seq_.paramCount == 0) seq_.paramCount = 1;
+      if (seq_.paramCount <= EscapeSequence::kMaxParams) {
+        uint16_t& v = seq_.params[seq_.paramCount - 1];
+        v = static_cast<uint16_t>(std::min(v * 10 + (b - '0'), EscapeSequence::kMaxParamValue));
+      }
+    } else if (b == ';') {
+      if (seq_.paramCount == 0) seq_.paramCount = 1;  // the empty first parameter
+      if (seq_.paramCount <= EscapeSequence::kMaxParams) ++seq_.paramCount;
+    } else {
+      return p;
+    }
+    Keep(b);
+    state_ = kCsiParam;
+  }
+  return p;
 }
 
 // One byte inside a sequence.
@@ -62,9 +86,7 @@ void EscapeParser::Sequence(uint8_t b, EscapeHandler& handler) {
     return;
   }
   if (b == kEsc) {
-    Begin();
-    state_ = kEscape;
-    handler.Opened();
+    Begin(handler);
     return;
   }
   if (b < 0x20) {
@@ -84,29 +106,13 @@ void EscapeParser::Sequence(uint8_t b, EscapeHandler& handler) {
         seq_.ss3 = true;
         state_ = kCsiEntry;
       } else {
-        seq_.final = b;
-        seq_.raw = raw_;
-        state_ = kGround;
+        Emit(b);
         handler.Escape(seq_);
       }
       return;
     case kCsiEntry:
     case kCsiParam:
-      if (b >= '0' && b <= '9') {
-        if (seq_.paramCount == 0) seq_.paramCount = 1;
-        if (seq_.paramCount <= EscapeSequence::kMaxParams) {
-          uint16_t& p = seq_.params[seq_.paramCount - 1];
-          p = static_cast<uint16_t>(std::min(p * 10 + (b - '0'), EscapeSequence::kMaxParamValue));
-        }
-        state_ = kCsiParam;
-        return;
-      }
-      if (b == ';') {
-        if (seq_.paramCount == 0) seq_.paramCount = 1;  // the empty first parameter
-        if (seq_.paramCount <= EscapeSequence::kMaxParams) ++seq_.paramCount;
-        state_ = kCsiParam;
-        return;
-      }
+      // Digits and ';' were taken by Params.
       if (b == '[' && keyboard_ && state_ == kCsiEntry && !seq_.ss3) {
         seq_.marker = '[';
         state_ = kLastByte;
@@ -132,9 +138,7 @@ void EscapeParser::Sequence(uint8_t b, EscapeHandler& handler) {
       if (finalByte) state_ = kGround;
       return;
     case kLastByte:
-      seq_.final = b;
-      seq_.raw = raw_;
-      state_ = kGround;
+      Emit(b);
       handler.Csi(seq_);
       return;
     case kGround:
@@ -145,9 +149,7 @@ void EscapeParser::Sequence(uint8_t b, EscapeHandler& handler) {
     state_ = kCsiIntermediate;
     return;
   }
-  seq_.final = b;
-  seq_.raw = raw_;
-  state_ = kGround;
+  Emit(b);
   handler.Csi(seq_);
 }
 

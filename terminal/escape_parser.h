@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace terminal {
@@ -65,7 +64,7 @@ class EscapeHandler {
 class EscapeParser {
  public:
   explicit EscapeParser(uint32_t controls = kPcControls, bool keyboard = false)
-      : controls_(controls), keyboard_(keyboard) {}
+      : controls_(controls), stops_(controls | (1u << 0x1B)), keyboard_(keyboard) {}
 
   void Feed(std::string_view bytes, EscapeHandler& handler);
   void Reset();
@@ -78,15 +77,27 @@ class EscapeParser {
   enum State : uint8_t { kGround, kEscape, kCsiEntry, kCsiParam, kCsiIntermediate, kCsiIgnore, kLastByte };
 
   bool IsControl(uint8_t b) const { return b < 0x20 && ((controls_ >> b) & 1u); }
-  void Begin();
-  void Keep(uint8_t b);
+  // In ground: neither a control of the set nor ESC.
+  bool IsText(uint8_t b) const { return b >= 0x20 || !((stops_ >> b) & 1u); }
+  // A sequence is broken off by b, which then counts as in ground.
+  bool BreaksOff(uint8_t b) const { return b >= 0x80 || (keyboard_ && (b < 0x20 || b == 0x7F)); }
+  void Begin(EscapeHandler& handler);
+  void Keep(uint8_t b) {
+    if (rawSize_ < EscapeSequence::kMaxRaw) raw_[rawSize_++] = static_cast<char>(b);
+    else seq_.overlong = true;
+  }
+  void Emit(uint8_t final);
+  const uint8_t* Params(const uint8_t* p, const uint8_t* end);
   void Sequence(uint8_t b, EscapeHandler& handler);
 
   uint32_t controls_;
+  uint32_t stops_;  // the controls and ESC: the bytes that end a text run
   bool keyboard_;
   State state_ = kGround;
   EscapeSequence seq_;
-  std::string raw_;
+  // ESC to here of the open sequence; seq_.raw views it.
+  char raw_[EscapeSequence::kMaxRaw] = {};
+  size_t rawSize_ = 0;
 };
 
 }  // namespace terminal

@@ -78,6 +78,13 @@ const Case kCases[] = {
     {"linux console f1", true, E + "[[A", "s([[A|[A)"},
     {"a control breaks a key off", true, E + "[1\rx" + E + "O\x7f" + E + "\x18", "c13t(x\x7f)c24"},
     {"cursor report", true, E + "[24;80R", "s([24;80R|24,80R)"},
+    {"runs end at a sequence, a high byte last", false, "ab\xdb" + E + "[1mcd\x9b" + E + "7x",
+     "t(ab\xdb)s([1m|1m)t(cd\x9b)e(7)t(x)"},
+    {"can and c1 inside a run are text", false, "a\x18" "b\x9b" "c\x1a", "t(a\x18" "b\x9b" "c\x1a)"},
+    {"can inside a run is a key", true, "ab\x18" "cd", "t(ab)c24t(cd)"},
+    {"high byte breaks off the parameters", false, E + "[12;\xb3" "4m", "t(\xb3" "4m)"},
+    {"control inside parameters, then more", false, E + "[1;\r\x15" "2;3m", "c13s([1;2;3m|1,2,3m)"},
+    {"control inside parameters breaks a key off", true, E + "[1;\r2~", "c13t(2~)"},
 };
 
 class ParserCases : public ::testing::TestWithParam<Case> {};

@@ -50,6 +50,8 @@ const Case kCases[] = {
     {"music broken by a cancelled sequence", E + "[MC" + E + "\x18" "X", "X"},
     {"delete lines is no music", E + "[2M", E + "[2M"},
     {"overlong dropped", E + "[" + std::string(200, '1') + "mX", "X"},
+    {"runs around sequences, a high byte last", "ab\xdb" + E + "[1;33mcd\x9b" + E + "7\x15",
+     "ab\u2588" + E + "[1;33mcd\u00a2" + E + "7\u00a7"},
 };
 
 class EncoderCases : public ::testing::TestWithParam<Case> {};
