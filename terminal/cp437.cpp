@@ -1,5 +1,8 @@
 #include "terminal/cp437.h"
 
+#include <array>
+#include <cstring>
+
 namespace terminal {
 namespace {
 
@@ -27,13 +30,58 @@ constexpr char32_t kHigh[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-}  // namespace
-
-char32_t Cp437ToUnicode(uint8_t byte) {
+constexpr char32_t Unicode(uint8_t byte) {
   if (byte < 32) return kLow[byte];
   if (byte == 127) return 0x2302;
   if (byte < 128) return byte;
   return kHigh[byte - 128];
+}
+
+// Every glyph is below U+10000: three bytes at most.
+struct Utf8Glyph {
+  char bytes[3];
+  uint8_t size;
+};
+
+constexpr std::array<Utf8Glyph, 256> BuildGlyphs() {
+  std::array<Utf8Glyph, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const char32_t cp = Unicode(static_cast<uint8_t>(b));
+    Utf8Glyph& g = t[b];
+    if (cp < 0x80) {
+      g = {{static_cast<char>(cp), 0, 0}, 1};
+    } else if (cp < 0x800) {
+      g = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+    } else {
+      g = {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (cp & 0x3F))},
+           3};
+    }
+  }
+  return t;
+}
+
+constexpr std::array<Utf8Glyph, 256> kGlyphs = BuildGlyphs();
+static_assert([] {
+  for (int b = 0; b < 256; ++b)
+    if (Unicode(static_cast<uint8_t>(b)) >= 0x10000) return false;
+  return true;
+}());
+
+}  // namespace
+
+char32_t Cp437ToUnicode(uint8_t byte) { return Unicode(byte); }
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());  // room for the widest glyphs
+  char* d = out.data() + start;
+  for (char ch : text) {
+    const Utf8Glyph& g = kGlyphs[static_cast<uint8_t>(ch)];
+    std::memcpy(d, g.bytes, 3);
+    d += g.size;
+  }
+  out.resize(static_cast<size_t>(d - out.data()));
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

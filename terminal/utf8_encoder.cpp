@@ -11,7 +11,7 @@ class Utf8Encoder::Sink : public EscapeHandler {
 
   void Text(std::string_view run) override {
     if (music_) run.remove_prefix(MusicNotes(run, music_));
-    for (char ch : run) AppendUtf8(out_, Cp437ToUnicode(static_cast<uint8_t>(ch)));
+    AppendCp437AsUtf8(out_, run);
   }
   void Control(uint8_t byte) override {
     music_ = false;
