@@ -1,6 +1,7 @@
 #include "terminal/escape_parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace terminal {
 namespace {
@@ -56,26 +57,38 @@ void EscapeParser::Feed(std::string_view bytes, EscapeHandler& handler) {
   }
 }
 
-// The digits and separators of a CSI's parameters, taken in one loop; returns
-// where the first other byte is.
+// The digits and separators of a CSI's parameters, taken in one loop (the
+// parameter being read kept in a register); returns where the first other
+// byte is.
 const uint8_t* EscapeParser::Params(const uint8_t* p, const uint8_t* end) {
+  constexpr int kMax = EscapeSequence::kMaxParams;
+  const uint8_t* const start = p;
+  int count = seq_.paramCount;
+  int value = count > 0 && count <= kMax ? seq_.params[count - 1] : 0;
   for (; p != end; ++p) {
     const uint8_t b = *p;
     if (b >= '0' && b <= '9') {
-      if (seq_.paramCount == 0) seq_.paramCount = 1;
-      if (seq_.paramCount <= EscapeSequence::kMaxParams) {
-        uint16_t& v = seq_.params[seq_.paramCount - 1];
-        v = static_cast<uint16_t>(std::min(v * 10 + (b - '0'), EscapeSequence::kMaxParamValue));
-      }
+      if (count == 0) count = 1;
+      value = std::min(value * 10 + (b - '0'), EscapeSequence::kMaxParamValue);
     } else if (b == ';') {
-      if (seq_.paramCount == 0) seq_.paramCount = 1;  // the empty first parameter
-      if (seq_.paramCount <= EscapeSequence::kMaxParams) ++seq_.paramCount;
+      if (count == 0) count = 1;  // the empty first parameter
+      if (count <= kMax) {
+        seq_.params[count - 1] = static_cast<uint16_t>(value);
+        ++count;
+      }
+      value = 0;
     } else {
-      return p;
+      break;
     }
-    Keep(b);
-    state_ = kCsiParam;
   }
+  if (p == start) return p;
+  if (count <= kMax) seq_.params[count - 1] = static_cast<uint16_t>(value);
+  seq_.paramCount = count;
+  state_ = kCsiParam;
+  const size_t n = static_cast<size_t>(p - start), room = EscapeSequence::kMaxRaw - rawSize_;
+  std::memcpy(raw_ + rawSize_, start, std::min(n, room));
+  rawSize_ += std::min(n, room);
+  if (n > room) seq_.overlong = true;
   return p;
 }
 

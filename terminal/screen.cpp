@@ -39,10 +39,15 @@ void Screen::Advance() {
   }
 }
 
+// A row's worth at a time: the wrap is decided once per row, not per cell.
 void Screen::Write(std::string_view text) {
-  for (char c : text) {
+  while (!text.empty()) {
     if (pendingWrap_) NewLine();
-    cells_[(row_ - 1) * kCols + (col_ - 1)] = Cell{static_cast<uint8_t>(c), attr_};
+    const size_t n = std::min(text.size(), static_cast<size_t>(kCols - col_ + 1));
+    Cell* cell = &cells_[(row_ - 1) * kCols + (col_ - 1)];
+    for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(text[i]), attr_};
+    text.remove_prefix(n);
+    col_ += static_cast<int>(n) - 1;
     Advance();
   }
 }

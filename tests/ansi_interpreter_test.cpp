@@ -52,6 +52,8 @@ const std::vector<Case> kCases = {
     {"BellIsNoGlyph", "a\x07" "b", {{1, 1, "ab "}}, 1, 3},
     {"WrapAtColumn80", std::string(80, 'A') + "B", {{1, 80, "A"}, {2, 1, "B"}}, 2, 2},
     {"ScrollsOnlyTheWindow", E + "[23;1HA\r\nB", {{22, 1, "A"}, {23, 1, "B"}, {24, 1, "###"}, {1, 1, "###"}}, 23, 2, true},
+    {"LongRunWrapsRowByRowAndScrolls", E + "[23;75Habcdef" + std::string(80, 'B') + "C",
+     {{21, 75, "abcdef"}, {22, 1, std::string(80, 'B')}, {23, 1, "C "}, {24, 1, "#"}}, 23, 2, true},
     // Controls
     {"CarriageReturn", "ab\rX", {{1, 1, "Xb"}}, 1, 2},
     {"LineFeedKeepsColumn", "ab\nX", {{2, 3, "X"}, {2, 1, "  "}}, 2, 4},
