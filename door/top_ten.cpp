@@ -6,7 +6,8 @@
 // written (a bad path on the store's line 1) fails before the store is
 // touched and the old table stays as it was. Only the store is synced to
 // disk inside the lock (it is the record; the bulletins are made from it and
-// rewritten by every update). The wait for the lock ends the visit on a
+// rewritten by every update); the old files are freed, and dead doors'
+// temporaries swept, when the visit ends. The wait for the lock ends the visit on a
 // hang-up or SIGTERM/SIGHUP, and gives up with RunTimeError 70 after
 // kLockWaitSeconds, nothing written.
 #include <string>
@@ -61,8 +62,7 @@ StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lin
 void Door::UpdateTopTen(double score) {
   DoorState& s = state;
   const std::string storeName = TopTenStoreName(s.ProgramName);
-  // The old files are freed last, after the lock and the folder sync.
-  platform::ReplacedFiles replaced;
+  platform::ReplacedFiles& replaced = replacedFiles_;
   {
     StoreLock lock(*this, storeName);
     std::vector<std::string> lines;

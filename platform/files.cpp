@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -495,6 +496,11 @@ std::string ReadRecord(const std::string& path, int64_t recordNumber, size_t siz
 
 ReplacedFiles::~ReplacedFiles() {
   for (int fd : fds_) ::close(fd);
+  for (const std::string& target : sweeps_) RemoveStaleTemporaries(target);
+}
+
+void ReplacedFiles::SweepBeside(const std::string& target) {
+  if (std::find(sweeps_.begin(), sweeps_.end(), target) == sweeps_.end()) sweeps_.push_back(target);
 }
 
 void ReplaceFile(const std::string& path, const std::string& bytes, Durability durability,
@@ -515,7 +521,11 @@ void ReplaceFile(const std::string& path, const std::string& bytes, Durability d
   }
   Fd old(oldRaw);
   const bool existed = oldRaw >= 0;
-  RemoveStaleTemporaries(target);
+  if (replaced != nullptr) {
+    replaced->SweepBeside(target);
+  } else {
+    RemoveStaleTemporaries(target);
+  }
 
   std::string temp;
   int raw = -1;

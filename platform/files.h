@@ -59,10 +59,11 @@ enum class Durability {
 // folder the door may not write) or the owner cannot be kept, the file is
 // written in place instead and synced. Temporaries left by a door that was
 // killed (its pid no longer alive) are removed on the way.
-// Old files that ReplaceFile put out of place, kept open: the last close of
-// a replaced file frees it, which on a journalled file system costs about as
-// much as writing the new one. A caller replacing files under a lock keeps
-// them here, and they are freed when this ends, after the lock.
+// What ReplaceFile may leave for later when a caller replaces files under a
+// lock: the old files it put out of place, kept open (the last close of a
+// replaced file frees it, which on a journalled file system costs about as
+// much as writing the new one), and the sweep of dead doors' temporaries
+// beside each file. Both happen when this ends, after the lock.
 class ReplacedFiles {
  public:
   ReplacedFiles() = default;
@@ -70,12 +71,14 @@ class ReplacedFiles {
   ReplacedFiles& operator=(const ReplacedFiles&) = delete;
   ~ReplacedFiles();
   void Keep(int fd) { fds_.push_back(fd); }
+  void SweepBeside(const std::string& target);
 
  private:
   std::vector<int> fds_;
+  std::vector<std::string> sweeps_;
 };
 // With replaced, an old file renamed over stays open there instead of being
-// freed on the way out.
+// freed on the way out, and the sweep of stale temporaries waits there too.
 void ReplaceFile(const std::string& path, const std::string& bytes,
                  Durability durability = Durability::kSynced, ReplacedFiles* replaced = nullptr);
 // Makes the renames into the folder holding path durable (a folder that cannot

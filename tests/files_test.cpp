@@ -132,7 +132,7 @@ TEST(Replace, KeepsModeAndLeavesNoTempFile) {
 // The old files renamed over stay open in a ReplacedFiles (so a caller can
 // free them after its lock) and are all let go when it ends; a file that did
 // not exist, or one written in place, leaves nothing behind in it.
-TEST(Replace, OldFilesHeldUntilTheirHolderEnds) {
+TEST(Replace, OldFilesAndTheSweepWaitForTheirHolder) {
   TempDir dir;
   dir.Write("A.TXT", "old a");
   dir.Write("B.TXT", "old b");
@@ -149,6 +149,9 @@ TEST(Replace, OldFilesHeldUntilTheirHolderEnds) {
     return held;
   };
   const std::vector<std::string> before = removedHeld();
+  // A dead door's temporary beside A.TXT: swept once the holder ends too.
+  const std::string stale = ".A.TXT.999999999.0.1f.tmp";
+  dir.Write(stale, "a password");
   {
     platform::ReplacedFiles replaced;
     platform::ReplaceFile(dir / "A.TXT", "new a", platform::Durability::kUnsynced, &replaced);
@@ -161,8 +164,10 @@ TEST(Replace, OldFilesHeldUntilTheirHolderEnds) {
     expected.insert(expected.end(), {"A.TXT (deleted)", "B.TXT (deleted)"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(removedHeld(), expected);
+    EXPECT_TRUE(dir.Exists(stale)) << "not swept while the holder lives";
   }
   EXPECT_EQ(removedHeld(), before);
+  EXPECT_FALSE(dir.Exists(stale));
   EXPECT_EQ(EntriesIn(dir.path()), 3);
 }
 
