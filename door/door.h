@@ -173,10 +173,10 @@ class Door {
   bool timeAccounted_ = false;
   // --- sysop.cpp ---
   // --- top_ten.cpp ---
-  // The score files' old versions and the sweep of dead doors' temporaries,
-  // left for the end of the visit: the caller waiting for the top-ten
+  // The score files' old versions and the sweep of dead doors' temporaries
+  // are left for the end of the visit: the caller waiting for the top-ten
   // offer is not kept for the file system's bookkeeping.
-  platform::ReplacedFiles replacedFiles_;
+  platform::ReplaceBatch replaceBatch_;
   // --- startup.cpp ---
   CommandLine commandLine_;
   bool haveCommandLine_ = false;
