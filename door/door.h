@@ -161,6 +161,12 @@ class Door {
   int pendingError_ = 0;  // an error number for DoorExit's log line
 
   // Further private state of a concern goes below, one block per file.
+  // --- output.cpp ---
+  // The whole local console (status rows too) cleared in grey on black.
+  void BlankLocalConsole();
+  // The status rows blanked, the text window opened above them and homed with
+  // the cursor shown, and the status lines drawn.
+  void OpenLocalTextWindow();
   // --- input.cpp ---
   // KeyboardTimeout on a clock reading already taken; true when it reopened the line.
   bool KeyboardTimeoutAt(float since, double now);

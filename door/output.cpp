@@ -103,19 +103,28 @@ void Door::ClearScreen() {
   s.CurCol = 1;
   SendToCaller(s.AnsiMode == -1 ? s.ClearSeq : std::string("\f"));
   if (s.LocalDisplay == -1) {
-    terminal::Screen& scr = screen();
-    scr.SetWindow(1, 25);
-    scr.SetColor(7, 0);
-    scr.ClearWindow();
-    const std::string blanks(80, ' ');
-    scr.PutText(24, 1, blanks, terminal::MakeAttr(0, 7));
-    scr.PutText(25, 1, blanks, terminal::MakeAttr(0, 7));
-    scr.SetColor(7, 0);
-    scr.SetWindow(1, 23);
-    scr.Locate(1, 1);
-    scr.ShowCursor(true);
-    StatusUpdate();
+    BlankLocalConsole();
+    OpenLocalTextWindow();
   }
+}
+
+void Door::BlankLocalConsole() {
+  terminal::Screen& scr = screen();
+  scr.SetWindow(1, 25);
+  scr.SetColor(7, 0);
+  scr.ClearWindow();
+}
+
+void Door::OpenLocalTextWindow() {
+  terminal::Screen& scr = screen();
+  const std::string blanks(terminal::Screen::kCols, ' ');
+  scr.PutText(24, 1, blanks, terminal::MakeAttr(0, 7));
+  scr.PutText(25, 1, blanks, terminal::MakeAttr(0, 7));
+  scr.SetColor(7, 0);
+  scr.SetWindow(1, 23);
+  scr.Locate(1, 1);
+  scr.ShowCursor(true);
+  StatusUpdate();
 }
 
 void Door::SendAnsiMusic(const std::string& notes) {
