@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/raw_mode.h"
 #include "terminal/utf8_encoder.h"
 
 namespace platform {
@@ -35,16 +36,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-void MakeRaw(termios& t) {
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-}
-
 // Gives a terminal's settings back when the call ends, however it ends.
 class RawMode {
  public:
@@ -52,6 +43,7 @@ class RawMode {
     if (tcgetattr(fd_, &saved_) != 0) return;
     termios raw = saved_;
     MakeRaw(raw);
+    raw.c_cc[VMIN] = 1;  // each read follows a poll that saw a byte
     ok_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
   }
   ~RawMode() {

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/raw_mode.h"
+
 namespace platform {
 
 struct LocalTerminal::Saved {
@@ -84,12 +86,8 @@ bool IsCallersLine() {
   return false;
 }
 
-void DoorMode(termios& t) {
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-}
+// Output processing as found: the sysop's terminal paints as it always does.
+void DoorMode(termios& t) { MakeRaw(t, kRawKeepFraming | kRawKeepOutput | kRawKeepBreak); }
 
 // The last-resort restore: only what a signal handler may touch.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
