@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/caller_screen.h"
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -24,6 +25,7 @@
 namespace fs = std::filesystem;
 using testing_support::CrLfText;
 using testing_support::DoorProcess;
+using testing_support::PcColourIndex;
 using testing_support::TempDir;
 
 namespace {
@@ -52,13 +54,6 @@ int MinuteOfDay() {
   tm local{};
   localtime_r(&t, &local);
   return local.tm_hour * 60 + local.tm_min;
-}
-
-// The caller's terminal colour a PC colour is sent as (ANSI orders red and
-// blue the other way round).
-int Ansi(int pc) {
-  static const int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kOrder[pc & 7] + (pc & 8);
 }
 
 std::set<std::string> FileNames(const std::string& dir) {
@@ -174,13 +169,13 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
   for (int row = 7; row <= 9; ++row) {
     EXPECT_EQ(screen.Text(row, 25, 1), "║") << row;
     EXPECT_EQ(screen.Text(row, 54, 1), "║") << row;
-    EXPECT_EQ(screen.Cell(row, 40).bg, Ansi(1)) << "filled blue, row " << row;
+    EXPECT_EQ(screen.Cell(row, 40).bg, PcColourIndex(1)) << "filled blue, row " << row;
   }
   EXPECT_EQ(screen.Text(10, 25, 30), "╙" + Repeat("─", 28) + "╜");
-  EXPECT_EQ(screen.Cell(6, 25).fg, Ansi(14));
+  EXPECT_EQ(screen.Cell(6, 25).fg, PcColourIndex(14));
   EXPECT_EQ(screen.Text(8, 27, 27), "Welcome to the Trakka Game!");
-  EXPECT_EQ(screen.Cell(8, 27).fg, Ansi(15));
-  EXPECT_EQ(screen.Cell(8, 27).bg, Ansi(1));
+  EXPECT_EQ(screen.Cell(8, 27).fg, PcColourIndex(15));
+  EXPECT_EQ(screen.Cell(8, 27).bg, PcColourIndex(1));
   EXPECT_TRUE(ShowsCentred(screen, 17, "Sysop: Sam Sysop")) << screen.Row(17);
   EXPECT_EQ(screen.Text(23, 28, 26), "Press <ENTER> to Continue ");
   door.Type("\r");
@@ -193,7 +188,7 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
   ASSERT_TRUE(door.WaitForText("You either win/lose"));
   EXPECT_EQ(screen.Row(2), "     The main menu offers the option to place a bet - go to races - see");
   EXPECT_EQ(screen.Row(18), "     You either win/lose and are brought back to the Main Menu!");
-  EXPECT_EQ(screen.Cell(2, 6).fg, Ansi(14));
+  EXPECT_EQ(screen.Cell(2, 6).fg, PcColourIndex(14));
   ASSERT_TRUE(door.WaitForText("to Continue"));
   door.Type("\r");
 
@@ -207,8 +202,8 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
                          "4. View your score!",  "5. Get Instructions!", "Q. Go back to BBS!"};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(screen.Text(8 + i, 32, static_cast<int>(std::string(items[i]).size())), items[i]);
-    EXPECT_EQ(screen.Cell(8 + i, 32).fg, Ansi(15));
-    EXPECT_EQ(screen.Cell(8 + i, 32).bg, Ansi(1));
+    EXPECT_EQ(screen.Cell(8 + i, 32).fg, PcColourIndex(15));
+    EXPECT_EQ(screen.Cell(8 + i, 32).bg, PcColourIndex(1));
   }
   EXPECT_EQ(screen.Text(17, 29, 24), "Please make a selection?");
   door.Type("1\r");
@@ -258,7 +253,7 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
     }
   }
   for (int row = 6; row <= 16; ++row) EXPECT_EQ(screen.Text(row, 64, 1), "│") << "finish line, row " << row;
-  EXPECT_EQ(screen.Cell(6, 64).fg, Ansi(12));
+  EXPECT_EQ(screen.Cell(6, 64).fg, PcColourIndex(12));
   EXPECT_EQ(screen.Text(18, 31, 20), "You bet $ 10 Dollars");
   door.Type("\r");
   ASSERT_TRUE(door.WaitForText("to Continue"));
@@ -303,7 +298,7 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
     EXPECT_TRUE(ShowsCentred(screen, 6, "You won $ " + std::to_string(10 * odds) + " Dollars"))
         << screen.Row(6);
     EXPECT_EQ(screen.Text(12, 23, 34), "CONGRATULATIONS - YOU'RE A WINNER!");
-    EXPECT_EQ(screen.Cell(12, 23).bg, Ansi(4));
+    EXPECT_EQ(screen.Cell(12, 23).bg, PcColourIndex(4));
   } else {
     EXPECT_EQ(screen.Text(12, 24, 34), "SORRY - You Lost Your $ 10 Dollars");
   }

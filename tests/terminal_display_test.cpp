@@ -59,12 +59,6 @@ Screen FrameA() {
   return s;
 }
 
-// A PC colour as the terminal model's palette index (ANSI order: red first).
-int Palette(int pc) {
-  constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (pc & 8) | kPcToAnsi[pc & 7];
-}
-
 ::testing::AssertionResult Shows(const CallerScreen& term, const Screen& s) {
   int wrong = 0;
   std::string report;
@@ -72,8 +66,8 @@ int Palette(int pc) {
     for (int c = 1; c <= Screen::kCols; ++c) {
       const terminal::Cell want = s.Read(r, c);
       const auto got = term.Cell(r, c);
-      const bool same = got.glyph == testing_support::Cp437Glyph(want.ch) && got.fg == Palette(want.attr & 15) &&
-                        got.bg == Palette((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0);
+      const bool same = got.glyph == testing_support::Cp437Glyph(want.ch) && got.fg == testing_support::PcColourIndex(want.attr & 15) &&
+                        got.bg == testing_support::PcColourIndex((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0);
       if (!same && ++wrong <= 5) {
         report += " (" + std::to_string(r) + "," + std::to_string(c) + ") shows '" + got.glyph + "' fg " +
                   std::to_string(got.fg) + " bg " + std::to_string(got.bg) + (got.blink ? " blink" : "") +
