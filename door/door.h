@@ -185,6 +185,9 @@ class Door {
   std::string errorMessage_;  // shown by the report, then emptied
   int errorNumber_ = 0;       // the most recent error, passed over or not
   [[noreturn]] void EndAfterSecondFailure();
+  // Appends "Jambix: ERROR # n<where> ON date AT time" to JAMBIX.ERR (the
+  // trap names the line, DoorExit's closing entry does not).
+  void LogError(int errorNumber, const std::string& where);
   // --- read_*.cpp / door_exit.cpp ---
   // The drop file was not there when its reader looked: DoorExit does not
   // make one up from blank fields. (One removed later is still written, and
