@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/caller_screen.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -150,26 +151,15 @@ TEST(Examples, AreWhatTheScriptMakes) {
 // own close and reopen; the door's end is its process ending.
 class Call {
  public:
-  Call() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slavePath_ = ptsname(master_);
-    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return;
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
+  Call() : pty_(testing_support::PtyPair::Options{.rawSlave = true, .nonBlockingMaster = true}) {}
   ~Call() {
     if (pid_ > 0 && !ended_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, slave_, pidfd_})
-      if (fd >= 0) close(fd);
+    if (pidfd_ >= 0) close(pidfd_);
   }
-  bool Ready() const { return slave_ >= 0; }
+  bool Ready() const { return pty_.ok(); }
 
   // Starts the door in dir with no controlling terminal (its local console
   // headless) and its stderr in dir/stderr.
@@ -183,7 +173,7 @@ class Call {
       dup2(null, 0);
       dup2(null, 1);
       dup2(err, 2);
-      setenv("JAMBIX_COM1", slavePath_.c_str(), 1);
+      setenv("JAMBIX_COM1", pty_.path().c_str(), 1);
       execl(program.c_str(), program.c_str(), "trakka.cfg", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -207,7 +197,7 @@ class Call {
  private:
   void Send(const std::string& bytes) {
     for (size_t at = 0; at < bytes.size();) {
-      ssize_t n = write(master_, bytes.data() + at, bytes.size() - at);
+      ssize_t n = write(pty_.master(), bytes.data() + at, bytes.size() - at);
       if (n > 0) at += static_cast<size_t>(n);
       else if (errno != EAGAIN && errno != EINTR) return;
     }
@@ -215,7 +205,7 @@ class Call {
   void Drain() {
     char buf[4096];
     ssize_t n;
-    while ((n = read(master_, buf, sizeof buf)) > 0) {
+    while ((n = read(pty_.master(), buf, sizeof buf)) > 0) {
       screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
       Send(screen.TakeAnswer());  // the answer to ESC[6n
     }
@@ -239,14 +229,14 @@ class Call {
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
-      pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {pidfd_, POLLIN, 0}};
       // Without a pidfd the end is looked for at least every 50 ms.
       poll(fds, pidfd_ >= 0 ? 2 : 1, pidfd_ >= 0 ? static_cast<int>(left.count()) : 50);
     }
   }
 
-  int master_ = -1, slave_ = -1, pidfd_ = -1;
-  std::string slavePath_;
+  testing_support::PtyPair pty_;
+  int pidfd_ = -1;
   pid_t pid_ = -1;
   bool ended_ = false;
   int exitStatus_ = -1;

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -26,6 +25,7 @@
 #include "platform/terminal_display.h"
 #include "terminal/render_diff.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/pty_pair.h"
 
 using platform::LocalTerminal;
 using terminal::MakeAttr;
@@ -228,34 +228,18 @@ TEST(PaintTerminalSize, SmallerTerminalShowsOneLineSayingSo) {
 
 // A pty standing for the sysop's terminal; what the door writes is read back
 // up to a marker the test writes after it, so no read depends on timing.
-class Pty {
+class Pty : public testing_support::PtyPair {
  public:
-  Pty() {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    Resize(25, 80);
-  }
-  ~Pty() {
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-  bool ok() const { return master_ >= 0; }
-  int slave() const { return slave_; }
-  void Resize(int rows, int cols) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
+  Pty() : PtyPair(Options{.nonBlockingMaster = true, .rows = 25, .cols = 80}) {}
   termios Modes() const {
     termios t{};
-    tcgetattr(slave_, &t);
+    tcgetattr(slave(), &t);
     return t;
   }
   // Reads what the terminal holds now, without a marker.
   void Drain() {
     char buf[4096];
-    while (read(master_, buf, sizeof buf) > 0) {
+    while (read(master(), buf, sizeof buf) > 0) {
     }
   }
   // Everything written to the terminal so far.
@@ -264,18 +248,15 @@ class Pty {
     terminal.WriteAll(kMarker);
     std::string got;
     while (got.size() < kMarker.size() || got.compare(got.size() - kMarker.size(), kMarker.size(), kMarker) != 0) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{master(), POLLIN, 0};
       if (poll(&p, 1, 10000) <= 0) break;  // a safety net only: the marker always comes
       char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
+      const ssize_t n = read(master(), buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
     }
     if (got.size() >= kMarker.size()) got.resize(got.size() - kMarker.size());
     return got;
   }
-
- private:
-  int master_ = -1, slave_ = -1;
 };
 
 TEST(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
