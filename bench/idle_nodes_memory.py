@@ -11,15 +11,15 @@ path, the door has a session of its own and no terminal, so it draws no
 local screen. The script is every caller: it answers each ANSI probe and
 waits for the welcome box, then reads /proc. The doors are ended with
 SIGTERM (a lost carrier to them) and reaped."""
-import os, select, shutil, signal, subprocess, sys, tempfile, time, tty
+import os, select, shutil, signal, subprocess, sys, tempfile, time
 
-here = os.path.dirname(os.path.abspath(__file__))
+from _door_pty import drop_lines, prepare, start_on_device
+
 binary = os.path.abspath(sys.argv[1])
 nodes = int(sys.argv[2]) if len(sys.argv) > 2 else 200
 
 work = tempfile.mkdtemp(prefix="trakka-memory-")
-drop = open(os.path.join(here, "..", "examples", "local", "DOOR.SYS"), "rb").read().split(b"\r\n")
-drop[0], drop[1] = b"COM1:", b"38400"
+drop = drop_lines()
 
 
 def kb(path, field):
@@ -34,14 +34,8 @@ doors = []  # (process, master fd, slave fd, bytes received, welcomed)
 for n in range(nodes):
     node = os.path.join(work, "node%d" % n)
     os.mkdir(node)
-    open(os.path.join(node, "DOOR.SYS"), "wb").write(b"\r\n".join(drop))
-    shutil.copy(os.path.join(here, "..", "examples", "local", "trakka.cfg"), node)
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    env = dict(os.environ, JAMBIX_COM1=os.ttyname(slave))
-    proc = subprocess.Popen([binary, "trakka.cfg"], cwd=node, env=env, start_new_session=True,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    prepare(node, drop)
+    proc, master, slave = start_on_device([binary, "trakka.cfg"], node)
     doors.append([proc, master, slave, bytearray(), False])
 
 poller = select.poll()
