@@ -21,6 +21,7 @@
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/visit_steps.h"
 
 namespace fs = std::filesystem;
 using testing_support::CrLfText;
@@ -85,8 +86,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   void WriteNode(const std::string& dropPathLine = "DOOR.SYS") {
-    node.Write("trakka.cfg", CrLfText({dropPathLine, "Harbour Lights", "Sam", "Sysop"}));
-    node.Write("DOOR.SYS", CrLfText(drop));
+    testing_support::WriteNode(node, drop, dropPathLine);
   }
 
   void StartDoor() {
@@ -104,13 +104,7 @@ class EndToEnd : public ::testing::Test {
   std::string ErrorOutput() const { return logs.Read("stderr"); }
 
   // The welcome box, Enter, and no to the instructions: the main menu.
-  void ToMainMenu() {
-    ASSERT_TRUE(door.WaitForText("to Continue")) << ErrorOutput();
-    door.Type("\r");
-    ASSERT_TRUE(door.WaitForText("Would you like instructions"));
-    door.Type("n\r");
-    ASSERT_TRUE(door.WaitForText("Please make a selection?"));
-  }
+  void ToMainMenu() { ASSERT_TRUE(testing_support::ToMainMenu(door)) << ErrorOutput(); }
 
   // DOOR.SYS as the door left it: 52 CR LF lines, the lines it owns with
   // their new values (the last-call date with dashes, the minutes left after
@@ -353,12 +347,7 @@ TEST_F(EndToEnd, HangingUpMidRaceEndsTheVisitWithoutAScore) {
   WriteNode();
   StartDoor();
   ToMainMenu();
-  door.Type("2\r");
-  ASSERT_TRUE(door.WaitForText("What Horse will win?"));
-  door.Type("3");
-  ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
-  door.Type("\r");
-  ASSERT_TRUE(door.WaitForText("to Continue"));
+  ASSERT_TRUE(testing_support::ToRaceStart(door, '3')) << ErrorOutput();
 
   // With the pty full, the race's sends block once the caller has read a
   // little: far less than a race, so the door is in mid-race at the hang-up.
@@ -381,12 +370,7 @@ TEST_F(EndToEnd, TerminationDuringABlockedSendEndsTheVisitAtOnce) {
   WriteNode();
   StartDoor();
   ToMainMenu();
-  door.Type("2\r");
-  ASSERT_TRUE(door.WaitForText("What Horse will win?"));
-  door.Type("3");
-  ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
-  door.Type("\r");
-  ASSERT_TRUE(door.WaitForText("to Continue"));
+  ASSERT_TRUE(testing_support::ToRaceStart(door, '3')) << ErrorOutput();
   ASSERT_GT(door.FillOutput(), 1000u);
   door.Type("\r");  // the race: its sends block on the full pty
   poll(nullptr, 0, 300);
@@ -470,9 +454,7 @@ TEST_F(EndToEnd, ACallerOnStandardInputAndOutput) {
   WriteNode();
   StartDoor();
   ToMainMenu();
-  door.Type("q\r");
-  ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
-  door.Type("n");
+  ASSERT_TRUE(testing_support::QuitWithoutTopTen(door)) << ErrorOutput();
   EXPECT_EQ(DoorEnds(), 0) << ErrorOutput();
   EXPECT_TRUE(door.screen.Shows("reloads.")) << "the goodbye";
   EXPECT_EQ(door.Received().find("HOME=Help"), std::string::npos)

@@ -15,6 +15,7 @@
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/visit_steps.h"
 
 using testing_support::CallerScreen;
 using testing_support::CrLfText;
@@ -47,24 +48,14 @@ class RaceOnPty : public ::testing::Test {
     ASSERT_TRUE(door.Ready()) << "no pty";
     std::vector<std::string> drop = testing_support::DoorSysLines();
     drop[0] = "COM1:";
-    node.Write("trakka.cfg", CrLfText({"DOOR.SYS", "Harbour Lights", "Sam", "Sysop"}));
-    node.Write("DOOR.SYS", CrLfText(drop));
+    testing_support::WriteNode(node, drop);
     ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
   }
 
   // From the welcome to the start of a race on horse 3 (the $2 default stake).
   void ToTheStart() {
-    ASSERT_TRUE(door.WaitForText("to Continue")) << logs.Read("stderr");
-    door.Type("\r");
-    ASSERT_TRUE(door.WaitForText("Would you like instructions"));
-    door.Type("n\r");
-    ASSERT_TRUE(door.WaitForText("Please make a selection?"));
-    door.Type("2\r");
-    ASSERT_TRUE(door.WaitForText("What Horse will win?"));
-    door.Type("3");
-    ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
-    door.Type("\r");
-    ASSERT_TRUE(door.WaitForText("to Continue"));
+    ASSERT_TRUE(testing_support::ToMainMenu(door)) << logs.Read("stderr");
+    ASSERT_TRUE(testing_support::ToRaceStart(door, '3')) << logs.Read("stderr");
   }
 
   TempDir node, logs;
