@@ -19,6 +19,7 @@
 
 #include "platform/linux_serial.h"
 #include "platform/run_time_error.h"
+#include "tests/support/caller_connection.h"
 #include "tests/support/pty_pair.h"
 
 using platform::LinuxSerialLine;
@@ -683,19 +684,7 @@ const std::string kIac = "\xFF";
 std::string Cmd(int verb, int option) { return kIac + static_cast<char>(verb) + static_cast<char>(option); }
 const std::string kOffer = Cmd(251, 1) + Cmd(251, 3) + Cmd(251, 0) + Cmd(253, 0);
 
-struct SocketPair {
-  int host = -1, caller = -1;  // host: the descriptor handed to the door
-  SocketPair() {
-    int sv[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    host = sv[0];
-    caller = sv[1];
-  }
-  ~SocketPair() {
-    if (host >= 0) close(host);
-    if (caller >= 0) close(caller);
-  }
-};
+using testing_support::CallerConnection;
 
 // The socket as the host handed it over: file flags and the options a door
 // could be tempted to set.
@@ -725,7 +714,8 @@ SocketState StateOf(int fd) {
 class SocketLine : public ::testing::TestWithParam<bool> {};  // the host's socket non-blocking
 
 TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
-  SocketPair sp;
+  CallerConnection sp(CallerConnection::kSocketPair);
+  ASSERT_TRUE(sp.ok());
   if (GetParam()) fcntl(sp.host, F_SETFL, fcntl(sp.host, F_GETFL) | O_NONBLOCK);
   const SocketState before = StateOf(sp.host);
   {
@@ -761,42 +751,13 @@ TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
 INSTANTIATE_TEST_SUITE_P(HostFlags, SocketLine, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "NonBlocking" : "Blocking"; });
 
-// A TCP connection on 127.0.0.1, accepted as a host accepts its callers.
-struct TcpPair {
-  int host = -1, caller = -1;
-  TcpPair() {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
-    EXPECT_EQ(listen(listener, 1), 0);
-    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    caller = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), len), 0);
-    host = accept(listener, nullptr, nullptr);
-    close(listener);
-  }
-  ~TcpPair() {
-    if (host >= 0) close(host);
-    if (caller >= 0) close(caller);
-  }
-  // The caller's side resets the connection (RST), as a dropped link does.
-  void Reset() {
-    linger l{1, 0};
-    setsockopt(caller, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    close(caller);
-    caller = -1;
-  }
-};
-
 enum class Gone { EndOfFile, Reset, WriteAfterClose };
 
 class SocketHangUp : public ::testing::TestWithParam<Gone> {};
 
 TEST_P(SocketHangUp, IsALostCarrier) {
-  TcpPair tcp;
+  CallerConnection tcp(CallerConnection::kTcp);
+  ASSERT_TRUE(tcp.ok());
   LinuxSerialLine line;
   line.OpenHandle(2, tcp.host, 1, 0, 2);
   ASSERT_EQ(ReadMaster(tcp.caller, kOffer.size()), kOffer);
@@ -814,8 +775,7 @@ TEST_P(SocketHangUp, IsALostCarrier) {
       EXPECT_EQ(line.DataWaiting(), 0);
       break;
     case Gone::WriteAfterClose:
-      close(tcp.caller);
-      tcp.caller = -1;
+      tcp.CloseCaller();
       poll(nullptr, 0, 50);
       for (int i = 0; i < 3 && !line.TakeCarrierLossEvent(); ++i) {
         line.Send(std::string(1000, 'x'));  // EPIPE once the peer's RST is back
@@ -875,7 +835,8 @@ TEST_F(SerialLineTest, Door32HandleOrItsFallBack) {
 // `telnet` in the port map: the door's standard input and output are the
 // caller's connection (inetd, socket activation, socat), spoken to in telnet.
 TEST(SerialStdioTelnet, StdioSpeaksTelnet) {
-  SocketPair sp;
+  CallerConnection sp(CallerConnection::kSocketPair);
+  ASSERT_TRUE(sp.ok());
   setenv("JAMBIX_COM4", "telnet", 1);
   std::string offer, sent, received;
   {
