@@ -23,6 +23,7 @@
 #include "tests/support/pty_pair.h"
 
 using platform::LinuxSerialLine;
+using testing_support::CallerConnection;
 
 namespace {
 
@@ -605,26 +606,24 @@ INSTANTIATE_TEST_SUITE_P(Ttys, SerialStdio, ::testing::Values(false, true),
 // A caller on a socket (a bridge handing the door its standard input and
 // output) has no tcflush: the flush must still drop what waits in the kernel.
 TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  CallerConnection sp(CallerConnection::kSocketPair);
+  ASSERT_TRUE(sp.ok());
   const std::string burst = Pattern(3000);
-  ASSERT_EQ(write(sv[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+  ASSERT_EQ(write(sp.caller, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
   setenv("JAMBIX_COM2", "stdio", 1);
   int waitingBefore = -1, waitingAfter = -1;
   std::string next;
   {
-    StdioOnto redirect(sv[0], sv[0]);
+    StdioOnto redirect(sp.host, sp.host);
     LinuxSerialLine line;
     line.Open(2, 8, 0, 0, 2);
     waitingBefore = line.DataWaiting();
     line.FlushInput();
     waitingAfter = line.DataWaiting();
-    if (write(sv[1], "Z", 1) == 1) next = ReceiveLine(line, 2);
+    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 2);
     line.Release();
   }
   unsetenv("JAMBIX_COM2");
-  close(sv[0]);
-  close(sv[1]);
   EXPECT_EQ(waitingBefore, 1);
   EXPECT_EQ(waitingAfter, 0);
   EXPECT_EQ(next, "Z") << "only what came after the flush is read";
@@ -683,8 +682,6 @@ namespace {
 const std::string kIac = "\xFF";
 std::string Cmd(int verb, int option) { return kIac + static_cast<char>(verb) + static_cast<char>(option); }
 const std::string kOffer = Cmd(251, 1) + Cmd(251, 3) + Cmd(251, 0) + Cmd(253, 0);
-
-using testing_support::CallerConnection;
 
 // The socket as the host handed it over: file flags and the options a door
 // could be tempted to set.
