@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,48 +260,57 @@ class Pty : public testing_support::PtyPair {
   }
 };
 
-TEST(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
+// The display on a pty standing for the sysop's terminal.
+class TerminalDisplayOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    terminal = LocalTerminal::Adopt(dup(pty.slave()));
+    ASSERT_NE(terminal, nullptr);
+    display.emplace(*terminal);
+  }
   Pty pty;
-  ASSERT_TRUE(pty.ok());
-  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
-  ASSERT_NE(terminal, nullptr);
-  TerminalDisplay display(*terminal);
+  std::unique_ptr<LocalTerminal> terminal;
+  std::optional<TerminalDisplay> display;
+};
+
+TEST_F(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
   const Screen a = FrameA();
   Screen b = a;
   b.PutText(10, 10, "changed", MakeAttr(13, 0));
 
   CallerScreen term(25, 80);
-  display.Show(a, 0);
+  display->Show(a, 0);
   term.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(term, a));
-  display.Show(a, 0);
+  display->Show(a, 0);
   EXPECT_EQ(pty.Take(*terminal), "") << "an unchanged screen is not painted again";
-  display.Show(b, 0);
+  display->Show(b, 0);
   term.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(term, b));
 
   pty.Resize(20, 60);
-  display.Show(b, 0);
+  display->Show(b, 0);
   CallerScreen small(20, 60);
   small.FeedUtf8(pty.Take(*terminal));
   EXPECT_EQ(small.Row(1), "The door needs an 80 x 25 terminal; this one is 60 x 20.");
-  display.Show(a, 0);
+  display->Show(a, 0);
   EXPECT_EQ(pty.Take(*terminal), "") << "the message is not repeated";
 
   pty.Resize(25, 80);
-  display.Show(a, 0);
+  display->Show(a, 0);
   CallerScreen grown(25, 80);
   grown.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(grown, a)) << "a terminal grown back is painted in full";
 
   terminal->Suspend();
   pty.Take(*terminal);
-  display.Show(b, 0);
-  display.Show(b, 1);
+  display->Show(b, 0);
+  display->Show(b, 1);
   EXPECT_EQ(pty.Take(*terminal), "") << "nothing is painted over the sysop's shell";
 
   terminal->Resume();
-  display.Show(a, 0);
+  display->Show(a, 0);
   CallerScreen resumed(25, 80);
   resumed.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(resumed, a)) << "after Resume the screen is painted in full";
@@ -308,29 +318,24 @@ TEST(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
 
 // The bell is part of the frame: after the cells, once per ring, and not
 // again for a ring already shown; a suspended terminal loses its rings.
-TEST(TerminalDisplayOnPty, BellsFollowTheirFrameOncePerRing) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
-  ASSERT_NE(terminal, nullptr);
-  TerminalDisplay display(*terminal);
+TEST_F(TerminalDisplayOnPty, BellsFollowTheirFrameOncePerRing) {
   const Screen a = FrameA();
   Screen b = a;
   b.PutText(10, 10, "rung", MakeAttr(13, 0));
-  display.Show(a, 0);
+  display->Show(a, 0);
   pty.Take(*terminal);
-  display.Show(b, 2);
+  display->Show(b, 2);
   const std::string out = pty.Take(*terminal);
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out.find('\a'), out.size() - 2) << "the frame first, then the two rings";
   EXPECT_NE(out.find("rung"), std::string::npos);
-  display.Show(b, 2);
+  display->Show(b, 2);
   EXPECT_EQ(pty.Take(*terminal), "");
   terminal->Suspend();
-  display.Show(b, 3);
+  display->Show(b, 3);
   terminal->Resume();
   pty.Take(*terminal);
-  display.Show(b, 3);
+  display->Show(b, 3);
   EXPECT_EQ(pty.Take(*terminal).find('\a'), std::string::npos) << "a ring over the shell is not kept";
 }
 
@@ -338,21 +343,16 @@ TEST(TerminalDisplayOnPty, BellsFollowTheirFrameOncePerRing) {
 // returns (the watchdog alarm ends the test otherwise), what it could not
 // take is dropped, and once it reads again the next paint is a full one
 // that shows exactly the model. The sysop's shell gets a blocking terminal.
-TEST(TerminalDisplayOnPty, AFullTerminalDropsThePaintAndTheNextIsFull) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
-  ASSERT_NE(terminal, nullptr);
-  TerminalDisplay display(*terminal);
+TEST_F(TerminalDisplayOnPty, AFullTerminalDropsThePaintAndTheNextIsFull) {
   Screen frames[2] = {FrameA(), FrameA()};
   frames[1].SetWindow(1, 25);
   for (int r = 1; r <= 25; ++r) frames[1].PutText(r, 1, std::string(80, '\xc4'), MakeAttr(r % 16, r % 8));
   alarm(20);
-  for (int i = 0; i < 400; ++i) display.Show(frames[i % 2], 0);  // megabytes into a pty nobody reads
+  for (int i = 0; i < 400; ++i) display->Show(frames[i % 2], 0);  // megabytes into a pty nobody reads
   alarm(0);
   pty.Drain();  // the reader comes back: everything so far, cut pieces and all
   const Screen last = FrameA();
-  display.Show(last, 0);
+  display->Show(last, 0);
   CallerScreen fresh(25, 80);
   fresh.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(fresh, last));
