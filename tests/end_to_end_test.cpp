@@ -80,8 +80,7 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(door.Ready()) << "no pty";
-    drop = testing_support::DoorSysLines();
-    drop[0] = "COM1:";
+    drop = testing_support::Com1DoorSys();
     drop[18] = std::to_string(kMinutesAtEntry);
   }
 

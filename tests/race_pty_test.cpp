@@ -46,9 +46,7 @@ class RaceOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(door.Ready()) << "no pty";
-    std::vector<std::string> drop = testing_support::DoorSysLines();
-    drop[0] = "COM1:";
-    testing_support::WriteNode(node, drop);
+    testing_support::WriteNode(node, testing_support::Com1DoorSys());
     ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
   }
 

@@ -395,9 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Script, TestCall, ::testing::Combine(::testing::Bool(),
 TEST(NodeConsoleInTmux, ShowsTheNodeTakesKeysAndDetaches) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir node, logs;
-  std::vector<std::string> drop = testing_support::DoorSysLines();
-  drop[0] = "COM1:";
-  testing_support::WriteNode(node, drop);
+  testing_support::WriteNode(node, testing_support::Com1DoorSys());
   testing_support::DoorProcess door;
   door.onStdio = true;
   ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));

@@ -22,6 +22,12 @@ struct Step {
 
 }  // namespace
 
+std::vector<std::string> Com1DoorSys() {
+  std::vector<std::string> drop = DoorSysLines();
+  drop[0] = "COM1:";
+  return drop;
+}
+
 void WriteNode(const TempDir& node, const std::vector<std::string>& doorSys, const std::string& dropPathLine) {
   node.Write("trakka.cfg", CrLfText({dropPathLine, "Harbour Lights", "Sam", "Sysop"}));
   node.Write("DOOR.SYS", CrLfText(doorSys));

@@ -14,6 +14,8 @@
 
 namespace testing_support {
 
+// DoorSysLines' remote caller on COM1, the port a DoorProcess maps to its pty.
+std::vector<std::string> Com1DoorSys();
 // trakka.cfg (the drop file's path line, the BBS, the sysop) and DOOR.SYS.
 void WriteNode(const TempDir& node, const std::vector<std::string>& doorSys,
                const std::string& dropPathLine = "DOOR.SYS");
