@@ -40,14 +40,25 @@ struct StepClock : platform::Clock {
   void Sleep(double s) override { t += s; }
 };
 
+const char* const kFileNames[] = {"PCBOARD.SYS", "PCBOARD.DAT", "USERS", "DOOR.SYS", "CALLINFO.BBS",
+                                  "DOOR32.SYS"};
+
+// Every file goes in by its full path and the working folder stays where the
+// fuzzer was started: it reads and writes the corpus folder by the name it was
+// given, often a relative one. Nothing here writes by a relative name (after a
+// good read no error is pending, so DoorExit logs nothing).
 const std::string& Dir() {
-  static std::string dir = [] {
+  // Never destroyed, so the clean-up at exit can still name it.
+  static const std::string* dir = [] {
     char tmpl[] = "/tmp/jambix-fuzz-XXXXXX";
     Check(mkdtemp(tmpl) != nullptr);
-    Check(chdir(tmpl) == 0);  // JAMBIX.ERR, if anything wrote one, stays here
-    return std::string(tmpl);
+    std::atexit([] {
+      for (const char* name : kFileNames) unlink((Dir() + "/" + name).c_str());
+      rmdir(Dir().c_str());
+    });
+    return new std::string(tmpl);
   }();
-  return dir;
+  return *dir;
 }
 
 void Write(const std::string& name, const std::string& bytes) {

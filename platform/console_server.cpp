@@ -1,7 +1,6 @@
 #include "platform/console_server.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/group_file.h"
 #include "platform/local_terminal.h"
 #include "terminal/console_frames.h"
 #include "terminal/cp437.h"
@@ -89,7 +89,7 @@ struct ConsoleServer::Client : Display {
 ConsoleServer::ConsoleServer(Console& console) : console_(console) {
   const char* group = std::getenv("JAMBIX_CONSOLE_GROUP");
   if (group != nullptr && *group != '\0') {
-    if (const struct group* g = getgrnam(group)) group_ = g->gr_gid;
+    if (const auto gid = GroupIdOf(group)) group_ = *gid;
   }
 }
 

@@ -17,11 +17,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/console_server.h"
+#include "platform/group_file.h"
 #include "terminal/console_frames.h"
 #include "tests/support/temp_dir.h"
 
@@ -210,3 +212,27 @@ TEST_F(ConsoleSocket, AFatalSignalRemovesTheSocket) {
 }
 
 }  // namespace
+
+// The group's name is looked up in the group file's own text, so a door
+// linked statically never loads the C library's name-service modules.
+TEST(ConsoleGroup, NamesAndNumbersFromTheGroupFile) {
+  const std::string file =
+      "root:x:0:\n"
+      "sysops:x:1001:ann,bob\n"
+      "broken:x\n"
+      "badgid:x:12a:\n"
+      "last:x:77";
+  const struct {
+    const char* name;
+    std::optional<gid_t> gid;
+  } cases[] = {
+      {"sysops", 1001}, {"root", 0},         {"last", 77},          {"555", 555},
+      {"sys", std::nullopt}, {"broken", std::nullopt}, {"badgid", std::nullopt},
+      {"", std::nullopt},    {"99999999999", std::nullopt}, {"ann", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::GroupIdIn(file, c.name), c.gid) << c.name;
+  // This host's own file agrees with the C library on a group it has.
+  if (const group* g = getgrnam("root")) {
+    EXPECT_EQ(platform::GroupIdOf("root"), g->gr_gid);
+  }
+}

@@ -252,7 +252,7 @@ TEST_F(NodeConsole, ChatBothWaysSurvivesTheConsoleDyingAndEscEndsIt) {
   ASSERT_TRUE(again.WaitForText("are you there"));
   ASSERT_TRUE(again.WaitForText("You have the keyboard"));
   again.Type("\x1b");
-  ASSERT_TRUE(door.WaitForText("Sysop CHAT ended")) << [&] { std::string t; for (int r = 1; r <= 25; ++r) t += door.screen.Row(r) + "|\n"; for (int r = 1; r <= 30; ++r) t += again.screen.Row(r) + "|\n"; return t; }();
+  ASSERT_TRUE(door.WaitForText("Sysop CHAT ended")) << "the new console's Esc ends the chat";
   Quit(door);
   EXPECT_EQ(again.WaitExit(), 0);
 }

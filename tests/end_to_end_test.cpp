@@ -4,10 +4,13 @@
 // judged by libvterm; after the door ends, the files it leaves in the node
 // directory: DOOR.SYS written back, the top-ten store and bulletins, no
 // error log.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -386,6 +389,52 @@ TEST_F(EndToEnd, TerminationDuringABlockedSendEndsTheVisitAtOnce) {
   EXPECT_EQ(DoorEnds(10), 0) << ErrorOutput();
   ExpectDropWrittenBack();
   ExpectNoScoreAndNoErrorLog();
+}
+
+// Another node holds the score store's lock (stuck, or slow) when the caller
+// leaves: the door waits for it, yet the host's SIGTERM still ends the visit
+// at once as a lost carrier, drop file written back, no store written.
+TEST_F(EndToEnd, TerminationWhileAnotherNodeHoldsTheStoresLock) {
+  WriteNode();
+  node.Write("Trakka.BUL.LCK", "");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open((node / "Trakka.BUL.LCK").c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+    (void)!write(ready[1], "L", 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+
+  StartDoor();
+  ToMainMenu();
+  door.Type("q\r");  // the score goes to the store first: the lock is held
+  const bool offered = door.WaitForText("Would you like to see the Top Ten List?", 0.5);
+  const bool waited = !offered && !door.Ended();
+  ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
+  bool ended = false;
+  for (int i = 0; i < 30 && !ended; ++i) {
+    poll(nullptr, 0, 50);
+    ended = door.Ended();
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(waited) << "the door waited for the lock";
+  EXPECT_TRUE(ended) << "ended within 1.5 s of SIGTERM";
+  EXPECT_EQ(DoorEnds(10), 0) << ErrorOutput();
+  ExpectDropWrittenBack();
+  EXPECT_EQ(FileNames(node.path()), (std::set<std::string>{"DOOR.SYS", "trakka.cfg", "Trakka.BUL.LCK"}));
+  EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
 }
 
 // SIGTERM while the menu waits: the visit ends as a lost carrier does (no

@@ -47,8 +47,16 @@ class RaceOnPty : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(door.Ready()) << "no pty";
     testing_support::WriteNode(node, testing_support::Com1DoorSys());
-    ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
+    std::vector<std::string> arguments{"trakka.cfg"};
+    if (Utf8()) arguments.insert(arguments.begin(), {"--charset", "utf-8"});
+    // A UTF-8 caller is libvterm itself, fed the bytes as they come and
+    // answering the probe on its own.
+    door.terminalAnswers = Utf8();
+    ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), arguments, logs / "stderr"));
   }
+  // The caller's terminal decodes UTF-8 and the door is told so; otherwise
+  // a code page 437 terminal, as a PC shows it.
+  virtual bool Utf8() const { return false; }
 
   // From the welcome to the start of a race on horse 3 (the $2 default stake).
   void ToTheStart() {
@@ -60,10 +68,17 @@ class RaceOnPty : public ::testing::Test {
   DoorProcess door;
 };
 
+class RaceInCharset : public RaceOnPty, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool Utf8() const override { return GetParam(); }
+};
+
 // Sampled as it arrives, the track changes by one horse's step at a time,
 // no horse ever goes back, and the race from the first step to the winner's
-// marker lasts seconds (an average race is about five).
-TEST_F(RaceOnPty, TheCallerSeesTheHorsesRunFrameByFrame) {
+// marker lasts seconds (an average race is about five). The horse is the
+// PC's glyph 21: the character U+00A7 to a UTF-8 terminal, the byte itself
+// to a code page 437 one.
+TEST_P(RaceInCharset, TheCallerSeesTheHorsesRunFrameByFrame) {
   ToTheStart();
   door.Type("\r");
   std::vector<Lanes> frames;
@@ -100,8 +115,13 @@ TEST_F(RaceOnPty, TheCallerSeesTheHorsesRunFrameByFrame) {
   }
   // Nearly every sample is the next frame; a slow read may join two.
   EXPECT_GE(singleSteps * 10, (frames.size() - 1) * 8) << singleSteps << " of " << frames.size() - 1;
+  const bool rawHorse = door.Received().find('\x15') != std::string::npos;
+  EXPECT_EQ(rawHorse, !Utf8()) << "byte 21 goes out only to a code page 437 terminal";
   door.Type("\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RaceInCharset, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Utf8" : "Cp437"; });
 
 // SIGTERM a second into the race: the pause serves it, and the door ends at
 // once without finishing the race, the drop file given back.

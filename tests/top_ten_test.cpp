@@ -229,6 +229,34 @@ TEST_F(TopTen, CallerNameWithLineBreaksKeepsOneEntry) {
   EXPECT_EQ(entries[1], " 0 ,NO NAME") << "the second visit found the first entry";
 }
 
+// The store and the bulletins are shared by every node and every BBS user:
+// a name's control bytes (a Ctrl-Z that would end the store's text, escape
+// sequences that would be replayed to everyone) go in as blanks, and the
+// cleaned name is the one found again.
+TEST_F(TopTen, ControlBytesInANameNeverReachTheSharedFiles) {
+  dir.Write("Trakka.BUL", Store({" 900 ,A", " 800 ,B", " 700 ,C", " 600 ,D", " 500 ,E", " 400 ,F",
+                                 " 300 ,G", " 200 ,H", " 100 ,I", " 50 ,J"}));
+  const std::string evil = "EV\x1aIL" + E + "]0;title\a" + E + "[2J\x7f";
+  t.s().CallerName = evil;
+  t.door.UpdateTopTen(650);
+  t.s().CallerName = "NEXT CALLER";
+  t.door.UpdateTopTen(550);  // reads the store the first update wrote
+  t.s().CallerName = evil;
+  t.door.UpdateTopTen(660);  // the cleaned name is found again
+
+  const std::string cleaned = "EV IL ]0;title  [2J ";
+  EXPECT_EQ(Entries(), (std::vector<std::string>{" 900 ,A", " 800 ,B", " 700 ,C", " 660 ," + cleaned,
+                                                 " 600 ,D", " 550 ,NEXT CALLER", " 500 ,E", " 400 ,F",
+                                                 " 300 ,G", " 200 ,H"}));
+  const std::string plain = dir.Read("Trakka.BLT");
+  EXPECT_EQ(plain.find_first_of(std::string("\x1a\x1b\x07\x7f", 4)), std::string::npos);
+  const std::string colour = dir.Read("TrakkaG.BLT");
+  EXPECT_NE(colour.find("EV IL"), std::string::npos);
+  EXPECT_EQ(colour.find_first_of(std::string("\x1a\x07\x7f", 3)), std::string::npos);
+  EXPECT_EQ(colour.find(E + "]"), std::string::npos);
+  EXPECT_EQ(colour.find(E + "[2J"), std::string::npos);
+}
+
 // --- Fractions and wide scores in the bulletins ---
 
 TEST_F(TopTen, ScoreFieldRoundsAndWidens) {
