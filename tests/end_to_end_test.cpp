@@ -380,11 +380,7 @@ TEST_F(EndToEnd, TerminationDuringABlockedSendEndsTheVisitAtOnce) {
   ASSERT_FALSE(door.Ended()) << "the race is held back by the full pty";
   ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
   // Nobody reads meanwhile: the door must end on its own.
-  bool ended = false;
-  for (int i = 0; i < 30 && !ended; ++i) {
-    poll(nullptr, 0, 50);
-    ended = door.Ended();
-  }
+  const bool ended = door.EndsUnread(1.5);
   EXPECT_TRUE(ended) << "ended within 1.5 s, not after the send's bound";
   EXPECT_EQ(DoorEnds(10), 0) << ErrorOutput();
   ExpectDropWrittenBack();
@@ -422,11 +418,7 @@ TEST_F(EndToEnd, TerminationWhileAnotherNodeHoldsTheStoresLock) {
   const bool offered = door.WaitForText("Would you like to see the Top Ten List?", 0.5);
   const bool waited = !offered && !door.Ended();
   ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
-  bool ended = false;
-  for (int i = 0; i < 30 && !ended; ++i) {
-    poll(nullptr, 0, 50);
-    ended = door.Ended();
-  }
+  const bool ended = door.EndsUnread(1.5);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   EXPECT_TRUE(waited) << "the door waited for the lock";

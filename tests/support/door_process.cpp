@@ -176,6 +176,19 @@ bool DoorProcess::Reap() {
 
 bool DoorProcess::Ended() { return Reap(); }
 
+bool DoorProcess::EndsUnread(double seconds) {
+  const Clock::time_point deadline = After(seconds);
+  for (;;) {
+    if (Reap()) return true;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return false;
+    pollfd p{pidfd_, POLLIN, 0};
+    // Without a pidfd the door's end is looked for every 20 ms.
+    if (pidfd_ >= 0) poll(&p, 1, left);
+    else poll(nullptr, 0, std::min(left, 20));
+  }
+}
+
 bool DoorProcess::WaitUntil(const std::function<bool()>& done, double seconds) {
   const Clock::time_point deadline = After(seconds);
   for (;;) {

@@ -90,6 +90,9 @@ class DoorProcess {
   // ---- the door ----
   pid_t Pid() const { return pid_; }
   bool Ended();
+  // Waits up to seconds for the door to end without reading what it sends
+  // (a caller that stopped reading); true once it has ended.
+  bool EndsUnread(double seconds);
   // Reads (answering probes) until the door ends. Its exit status, 128 +
   // the signal that killed it, or -1 while it still runs at the deadline.
   int WaitExit(double seconds = 10);
