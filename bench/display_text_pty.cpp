@@ -6,10 +6,10 @@
 //
 //   bench_display_text_pty [pieces]
 #include <pty.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +34,12 @@ class CountedLine : public platform::LinuxSerialLine {
   long long handed = 0;
 };
 
-double CpuSeconds(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+// The kernel's exact run time: getrusage's per-thread split is sampled and
+// held monotonic, so a short run can read as no time at all.
+double CpuSeconds(clockid_t which) {
+  timespec t{};
+  clock_gettime(which, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 struct Run {
@@ -100,13 +101,13 @@ int main(int argc, char** argv) {
               "door us/pc", "proc us/pc");
   for (const Run& run : runs) {
     line.ResetCounters();
-    double thread0 = CpuSeconds(RUSAGE_THREAD), proc0 = CpuSeconds(RUSAGE_SELF);
+    double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), proc0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (int i = 0; i < pieces; ++i) {
       d.DisplayText(kTexts[i % 7], static_cast<int16_t>(i % 16), static_cast<int16_t>(i % 8),
                     run.blink, 0, static_cast<int16_t>(1 + i % 23), static_cast<int16_t>(1 + i % 40),
                     run.newLine, 0, 0);
     }
-    double thread1 = CpuSeconds(RUSAGE_THREAD), proc1 = CpuSeconds(RUSAGE_SELF);
+    double thread1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), proc1 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const platform::SerialCounters& c = line.Counters();
     std::printf("%-16s %10.3f %10llu %10llu %12.2f %12.2f\n", run.name,
                 static_cast<double>(c.Total()) / pieces, static_cast<unsigned long long>(c.writes),
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   // for the answer.
   const int screens = pieces / 50 > 0 ? pieces / 50 : 1;
   line.ResetCounters();
-  double thread0 = CpuSeconds(RUSAGE_THREAD);
+  double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (int i = 0; i < screens; ++i) {
     d.ClearScreen();
     d.DrawFrame(6, 27, 15, 56, 2, 14, 1, 1, 1, 32, 0, "Main Menu");
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     d.DisplayText("Please make a selection? ", 13, 0, 0, 0, 17, 29, 0, 0, 0);
     d.WaitForInput(0, 0);
   }
-  double thread1 = CpuSeconds(RUSAGE_THREAD);
+  double thread1 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const platform::SerialCounters& c = line.Counters();
   std::printf("%d screens: %.1f writes and %.1f system calls per screen, %.1f door us per screen\n", screens,
               static_cast<double>(c.writes) / screens, static_cast<double>(c.Total()) / screens,

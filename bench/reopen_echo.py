@@ -2,14 +2,16 @@
 """A key typed inside the idle check's window (60-65 s of an idle caller):
 how many times the caller sees it and how long the door's echo takes.
 
-    python3 bench/reopen_echo.py BUILD/trakka [KEYS] [stdio|device]
+    python3 bench/reopen_echo.py BUILD/trakka [KEYS] [stdio|device] [MINUTES]
 
 The door waits at the main menu; the caller stays idle until a point inside
 the window, types one letter, and the script times the door's echo (its
 positioned, coloured piece) and counts every copy of the letter that came
 back (a line left cooked for a moment echoes it itself). Each key starts a
 new idle spell, so each sample costs a minute; the points move through the
-window's seconds. stdio: the pty is the door's standard input and output;
+window's seconds. MINUTES (default 1) is the last idle minute whose window
+is visited: with 4 the keys go in turn into the windows at 1, 2, 3 and 4
+idle minutes (each such key costs that many minutes). stdio: the pty is the door's standard input and output;
 device: COM1 names the pty's slave, the door in a session of its own."""
 import os, select, shutil, sys, time
 
@@ -18,6 +20,7 @@ from _door_pty import Caller, make_work, start_door
 binary = os.path.abspath(sys.argv[1])
 keys = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 mode = sys.argv[3] if len(sys.argv) > 3 else "stdio"
+minutes = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 
 work = make_work()
 pid, fd = start_door([binary, "trakka.cfg"], work, mode)
@@ -39,7 +42,9 @@ letters = "abcdefghijklmnopqrstuvwxyz"
 results = []
 for i in range(keys):
     idleFrom = time.time()  # the door's last key was just taken
-    offset = 60.2 + (i * 0.3) % 1.0 + (i // 4)
+    minute = 1 + i % minutes
+    turn = i // minutes
+    offset = 60.0 * minute + 0.2 + (turn * 0.3) % 1.0 + (turn // 4)
     pump(None, offset - (time.time() - idleFrom))
     del received[:]
     key = letters[i % 26].encode()

@@ -6,7 +6,8 @@
 //   bench_top_ten_contention [processes] [rounds] [directory]
 //
 // The directory (default: a fresh one under $TMPDIR or /tmp) decides the file
-// system, and with it the cost of the three fsyncs each update makes.
+// system, and with it the cost of each update's two syncs (the store's
+// contents inside the lock, its folder after) and of making and freeing files.
 #include <sys/wait.h>
 #include <unistd.h>
 

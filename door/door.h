@@ -13,6 +13,7 @@
 #include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/platform_services.h"
+#include "platform/files.h"
 
 namespace door {
 
@@ -177,6 +178,11 @@ class Door {
   int AccountTime(const platform::ClockReading& now);
   bool timeAccounted_ = false;
   // --- sysop.cpp ---
+  // --- top_ten.cpp ---
+  // The score files' old versions and the sweep of dead doors' temporaries
+  // are left for the end of the visit: the caller waiting for the top-ten
+  // offer is not kept for the file system's bookkeeping.
+  platform::ReplaceBatch replaceBatch_;
   // --- startup.cpp ---
   CommandLine commandLine_;
   bool haveCommandLine_ = false;

@@ -6,9 +6,12 @@
 // written (a bad path on the store's line 1) fails before the store is
 // touched and the old table stays as it was. Only the store is synced to
 // disk inside the lock (it is the record; the bulletins are made from it and
-// rewritten by every update). The wait for the lock ends the visit on a
-// hang-up or SIGTERM/SIGHUP, and gives up with RunTimeError 70 after
-// kLockWaitSeconds, nothing written.
+// rewritten by every update). The temporaries are made before the lock, and
+// the old files are freed and dead doors' temporaries swept when the visit
+// ends, so that other nodes wait for little more than the writes, the one
+// sync and the renames. The wait for the lock ends the visit on a hang-up or
+// SIGTERM/SIGHUP, and gives up with RunTimeError 70 after kLockWaitSeconds,
+// nothing written.
 #include <string>
 #include <vector>
 
@@ -56,11 +59,36 @@ StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lin
   return StoreFound::kRead;
 }
 
+// The store's line 1 as it stands, read without the lock (the store is
+// only ever replaced whole); empty when there is none to read.
+std::string StoreHeaderNow(const std::string& name) {
+  try {
+    if (platform::FileLength(name) < kShortestTopTenStore) return "";
+    const std::vector<std::string> lines = platform::ReadTextLines(name, 0, 1);
+    return lines.empty() ? "" : lines[0];
+  } catch (const platform::RunTimeError&) {
+    return "";
+  }
+}
+
 }  // namespace
 
 void Door::UpdateTopTen(double score) {
   DoorState& s = state;
   const std::string storeName = TopTenStoreName(s.ProgramName);
+  platform::ReplaceBatch& replaced = replaceBatch_;
+  // The three temporaries are made before the lock, the bulletins' beside
+  // the names the store gives now (an update that changes them meanwhile
+  // leaves these unused and makes its own).
+  replaced.MakeTemporaryBeside(storeName);
+  if (const std::string header = StoreHeaderNow(storeName); !header.empty()) {
+    replaced.MakeTemporaryBeside(header);
+    replaced.MakeTemporaryBeside(ColourBulletinName(header));
+  }
+  struct DropUnused {
+    platform::ReplaceBatch& batch;
+    ~DropUnused() { batch.DropUnusedTemporaries(); }
+  } dropUnused{replaced};
   {
     StoreLock lock(*this, storeName);
     std::vector<std::string> lines;
@@ -77,10 +105,12 @@ void Door::UpdateTopTen(double score) {
                                                 platform::HourMinuteText(now));
     // The plain bulletin goes first: a bulletin path that cannot be written
     // (line 1 of the store) is a run-time error before the store is touched.
-    platform::ReplaceFile(store.header, files.plain, platform::Durability::kUnsynced);
-    platform::ReplaceFile(storeName, files.store, platform::Durability::kContentsSynced);
+    platform::ReplaceFile(store.header, files.plain, platform::Durability::kUnsynced,
+                          &replaced);
+    platform::ReplaceFile(storeName, files.store, platform::Durability::kContentsSynced,
+                          &replaced);
     platform::ReplaceFile(ColourBulletinName(store.header), files.colour,
-                          platform::Durability::kUnsynced);
+                          platform::Durability::kUnsynced, &replaced);
   }
   // The store's rename becomes durable here, outside the lock: the next node
   // need not wait for this folder sync as well as its own.

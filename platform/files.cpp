@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -472,7 +473,53 @@ std::string ReadRecord(const std::string& path, int64_t recordNumber, size_t siz
   return record;
 }
 
-void ReplaceFile(const std::string& path, const std::string& bytes, Durability durability) {
+ReplaceBatch::~ReplaceBatch() {
+  DropUnusedTemporaries();
+  for (int fd : fds_) ::close(fd);
+  for (const std::string& target : sweeps_) RemoveStaleTemporaries(target);
+}
+
+void ReplaceBatch::MakeTemporaryBeside(const std::string& path) {
+  try {
+    Temporary t{Locate(path), "", -1};
+    // Nothing is made beside what ReplaceFile will refuse.
+    struct stat st {};
+    if (::lstat(t.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    for (int attempt = 0; attempt < 3 && t.fd < 0; ++attempt) {
+      t.name = TempNameBeside(t.target);
+      t.fd = ::open(t.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (t.fd >= 0) ahead_.push_back(std::move(t));
+  } catch (const RunTimeError&) {
+    // ReplaceFile meets the same path and reports it.
+  }
+}
+
+bool ReplaceBatch::TakeTemporary(const std::string& target, std::string& temp, int& fd) {
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
+    if (it->target != target) continue;
+    temp = it->name;
+    fd = it->fd;
+    ahead_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void ReplaceBatch::DropUnusedTemporaries() {
+  for (const Temporary& t : ahead_) {
+    ::close(t.fd);
+    ::unlink(t.name.c_str());
+  }
+  ahead_.clear();
+}
+
+void ReplaceBatch::SweepBeside(const std::string& target) {
+  if (std::find(sweeps_.begin(), sweeps_.end(), target) == sweeps_.end()) sweeps_.push_back(target);
+}
+
+void ReplaceFile(const std::string& path, const std::string& bytes, Durability durability,
+                 ReplaceBatch* batch) {
   const std::string target = Locate(path);
   // The old file opened for writing: a file the door may not write is 70
   // here, before anything changes; a folder it may not write is written
@@ -489,10 +536,15 @@ void ReplaceFile(const std::string& path, const std::string& bytes, Durability d
   }
   Fd old(oldRaw);
   const bool existed = oldRaw >= 0;
-  RemoveStaleTemporaries(target);
+  if (batch != nullptr) {
+    batch->SweepBeside(target);
+  } else {
+    RemoveStaleTemporaries(target);
+  }
 
   std::string temp;
   int raw = -1;
+  if (batch != nullptr) batch->TakeTemporary(target, temp, raw);
   for (int attempt = 0; raw < 0; ++attempt) {
     temp = TempNameBeside(target);
     raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -526,6 +578,7 @@ void ReplaceFile(const std::string& path, const std::string& bytes, Durability d
     ::unlink(temp.c_str());
     Fail(error, target);
   }
+  if (batch != nullptr && old.get() >= 0) batch->Keep(old.Release());
   if (durability == Durability::kSynced) SyncFolderOf(target);
 }
 

@@ -284,13 +284,16 @@ TEST_F(NodeConsole, TwoConsolesOneKeyboardDetachAndAttachAgain) {
   ConsoleView second;
   ASSERT_TRUE(first->Attach(node.path()));
   ASSERT_TRUE(first->WaitForText("You have the keyboard"));
+  ASSERT_TRUE(first->WaitForText("HOME=Help"));
   ASSERT_TRUE(second.Attach(node.path()));
   ASSERT_TRUE(second.WaitForText("another console has the keyboard"));
   ASSERT_TRUE(second.WaitForText("HOME=Help"));
   const int minutes = MinutesShown(second);
+  ASSERT_GT(minutes, 0);
   second.Type(kUp);
   ASSERT_TRUE(second.WaitForText("this key was not sent"));
-  EXPECT_EQ(MinutesShown(*first), minutes);
+  // Time for a frame to reach the first console, had the key gone through.
+  EXPECT_FALSE(first->WaitUntil([&] { return MinutesShown(*first) != minutes; }, 0.5));
 
   first->Type(kF5);
   ASSERT_TRUE(first->WaitForText("shell runs only on the node's own terminal"));

@@ -12,11 +12,14 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -124,6 +127,72 @@ TEST(Replace, KeepsModeAndLeavesNoTempFile) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Read("D.SYS"), "new contents");
   EXPECT_EQ(EntriesIn(dir.path()), 1);
+}
+
+// The old files renamed over stay open in a ReplaceBatch (so a caller can
+// free them after its lock) and are all let go when it ends; a file that did
+// not exist, or one written in place, leaves nothing behind in it.
+TEST(Replace, OldFilesAndTheSweepWaitForTheirHolder) {
+  TempDir dir;
+  dir.Write("A.TXT", "old a");
+  dir.Write("B.TXT", "old b");
+  // The old files this process still holds: descriptors of removed files.
+  auto removedHeld = [] {
+    std::vector<std::string> held;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+      if (!ec && target.size() > 10 && target.compare(target.size() - 10, 10, " (deleted)") == 0)
+        held.push_back(target.substr(target.find_last_of('/') + 1));
+    }
+    std::sort(held.begin(), held.end());
+    return held;
+  };
+  const std::vector<std::string> before = removedHeld();
+  // A dead door's temporary beside A.TXT: swept once the holder ends too.
+  const std::string stale = ".A.TXT.999999999.0.1f.tmp";
+  dir.Write(stale, "a password");
+  {
+    platform::ReplaceBatch replaced;
+    platform::ReplaceFile(dir / "A.TXT", "new a", platform::Durability::kUnsynced, &replaced);
+    platform::ReplaceFile(dir / "B.TXT", "new b", platform::Durability::kContentsSynced, &replaced);
+    platform::ReplaceFile(dir / "C.TXT", "new c", platform::Durability::kUnsynced, &replaced);
+    EXPECT_EQ(dir.Read("A.TXT"), "new a");
+    EXPECT_EQ(dir.Read("B.TXT"), "new b");
+    EXPECT_EQ(dir.Read("C.TXT"), "new c");
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), {"A.TXT (deleted)", "B.TXT (deleted)"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removedHeld(), expected);
+    EXPECT_TRUE(dir.Exists(stale)) << "not swept while the holder lives";
+  }
+  EXPECT_EQ(removedHeld(), before);
+  EXPECT_FALSE(dir.Exists(stale));
+  EXPECT_EQ(EntriesIn(dir.path()), 3);
+}
+
+// Temporaries made ahead (before a lock): the replace writes into the one
+// made for its file, an unused one goes when dropped, and nothing is made
+// beside what the replace would refuse.
+TEST(Replace, TemporariesMadeAheadAreUsedOrDropped) {
+  TempDir dir;
+  dir.Write("A.TXT", "old a");
+  ASSERT_EQ(chmod((dir / "A.TXT").c_str(), 0640), 0);
+  const mode_t mode = 0640;
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0666), 0);
+  platform::ReplaceBatch batch;
+  batch.MakeTemporaryBeside(dir / "A.TXT");
+  batch.MakeTemporaryBeside(dir / "UNUSED.TXT");
+  batch.MakeTemporaryBeside(dir / "FIFO");
+  EXPECT_EQ(EntriesIn(dir.path()), 4) << "A.TXT, FIFO and two temporaries";
+  platform::ReplaceFile(dir / "A.TXT", "new a", platform::Durability::kUnsynced, &batch);
+  EXPECT_EQ(dir.Read("A.TXT"), "new a");
+  EXPECT_EQ(EntriesIn(dir.path()), 3) << "the replace took the temporary made for it";
+  batch.DropUnusedTemporaries();
+  EXPECT_EQ(EntriesIn(dir.path()), 2);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "A.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, mode) << "the old file's mode, not the temporary's 0600";
 }
 
 TEST(Replace, FailedWriteLeavesTheOldFileWholeAndNoTemp) {
