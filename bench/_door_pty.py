@@ -7,7 +7,7 @@ terminal, as a BBS host runs a native door. device: COM1 names the pty's
 slave, set raw, and the door has a session of its own and no terminal, as
 behind a virtual-modem bridge; the slave descriptor stays open here as such
 a bridge keeps it."""
-import os, pty, select, shutil, subprocess, tempfile, time, tty
+import os, pty, select, shutil, signal, subprocess, tempfile, time, tty
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "local")
 
@@ -88,3 +88,55 @@ class Caller:
                 return False
             self.received.extend(data)
         return until is None
+
+
+def start_idle_nodes(args, work, count):
+    """count doors, each in a folder of its own under work on a device pty,
+    every caller past the ANSI probe and then idle at the welcome box (a
+    minute at the most). Returns the nodes, each [process, master, slave],
+    and how many never showed the welcome box."""
+    drop = drop_lines()
+    nodes, received, welcomed = [], {}, set()
+    for n in range(count):
+        folder = os.path.join(work, "node%d" % n)
+        os.mkdir(folder)
+        prepare(folder, drop)
+        proc, master, slave = start_on_device(args, folder)
+        nodes.append([proc, master, slave])
+        received[master] = bytearray()
+    poller = select.poll()
+    for master in received:
+        poller.register(master, select.POLLIN)
+    deadline = time.time() + 60
+    while len(welcomed) < count and time.time() < deadline:
+        for fd, _ in poller.poll(200):
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                data = b""
+            if not data:
+                poller.unregister(fd)
+                continue
+            got = received[fd]
+            got.extend(data)
+            if b"\x1b[6n" in got:
+                os.write(fd, b"\x1b[1;1R")
+                received[fd] = got = got.replace(b"\x1b[6n", b"", 1)
+            if b"to Continue" in got:
+                welcomed.add(fd)
+    return nodes, count - len(welcomed)
+
+
+def stop_nodes(nodes):
+    """SIGTERM to each node (a lost carrier to it), then each reaped, killed
+    after 10 s, and its pty closed."""
+    for proc, _, _ in nodes:
+        proc.send_signal(signal.SIGTERM)
+    for proc, master, slave in nodes:
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        os.close(master)
+        os.close(slave)
