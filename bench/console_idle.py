@@ -14,24 +14,16 @@ own whose screen this script reads. SECONDS is each spell (default 50; under
 60, so that no spell reaches the idle caller's line check at one minute: the
 caller types a key and rubs it out before each spell). The door is then
 stopped with SIGTERM."""
-import os, pty, select, shutil, signal, sys, tempfile, time
+import os, pty, select, shutil, signal, sys, time
 
-here = os.path.dirname(os.path.abspath(__file__))
+from _door_pty import drop_lines, make_work, start_door
+
 binary = os.path.abspath(sys.argv[1])
 console = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] != "-" else None
 spell = float(sys.argv[3]) if len(sys.argv) > 3 else 50.0
 
-work = tempfile.mkdtemp(prefix="trakka-idle-")
-drop = open(os.path.join(here, "..", "examples", "local", "DOOR.SYS"), "rb").read().split(b"\r\n")
-drop[0], drop[1], drop[3] = b"COM1:", b"38400", b"1"
-open(os.path.join(work, "DOOR.SYS"), "wb").write(b"\r\n".join(drop))
-shutil.copy(os.path.join(here, "..", "examples", "local", "trakka.cfg"), work)
-
-pid, fd = pty.fork()
-if pid == 0:
-    os.chdir(work)
-    os.environ["JAMBIX_COM1"] = "stdio"
-    os.execv(binary, [binary, "trakka.cfg"])
+work = make_work("trakka-idle-", drop_lines({3: b"1"}))
+pid, fd = start_door([binary, "trakka.cfg"], work)
 
 def pump(fds, until=None, seconds=30.0):
     end = time.time() + seconds

@@ -24,12 +24,6 @@
 
 namespace {
 
-class FixedClock : public platform::Clock {
- public:
-  platform::ClockReading Now() override { return {2024, 5, 1, 12, 0, 0, 0}; }
-  void Sleep(double) override {}
-};
-
 // Counts what the door hands the line, to check that the caller got it all.
 class CountedLine : public platform::LinuxSerialLine {
  public:
@@ -69,7 +63,7 @@ int main(int argc, char** argv) {
   CountedLine line;
   platform::Console console;  // headless: the model is kept, nothing painted
   platform::IdleKeyboard keyboard;
-  FixedClock clock;
+  platform::FixedClock clock({2024, 5, 1, 12, 0, 0, 0});
   platform::IdleWaiter waiter;
   platform::IdleShell shell;
   platform::ZeroRandom random;

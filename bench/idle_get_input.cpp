@@ -17,21 +17,14 @@
 
 #include "door/door.h"
 #include "platform/console.h"
+#include "platform/idle_services.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_serial.h"
 #include "platform/linux_waiter.h"
 
 namespace {
 
-// Stand-ins for the services an idle wait does not reach.
-class NoKeys : public platform::Keyboard {
- public:
-  std::string ReadKey() override { return {}; }
-};
-class NoShell : public platform::Shell {
- public:
-  void RunInteractive() override {}
-};
+// A stand-in for the generator an idle wait does not reach.
 class Half : public platform::Random {
  public:
   void Seed(double) override {}
@@ -81,11 +74,11 @@ int main(int argc, char** argv) {
   setenv("JAMBIX_COM1", name, 1);
 
   CountingLine line;
-  NoKeys keyboard;
+  platform::IdleKeyboard keyboard;
   platform::LinuxClock clock;
   platform::LinuxWaiter linuxWaiter(line, keyboard);
   CountingWaiter waiter(linuxWaiter);
-  NoShell shell;
+  platform::IdleShell shell;
   Half random;
   platform::Console console;  // headless
   door::Door door({line, console, keyboard, clock, waiter, shell, random, ""});

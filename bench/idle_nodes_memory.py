@@ -11,15 +11,14 @@ path, the door has a session of its own and no terminal, so it draws no
 local screen. The script is every caller: it answers each ANSI probe and
 waits for the welcome box, then reads /proc. The doors are ended with
 SIGTERM (a lost carrier to them) and reaped."""
-import os, select, shutil, signal, subprocess, sys, tempfile, time, tty
+import os, shutil, sys, tempfile, time
 
-here = os.path.dirname(os.path.abspath(__file__))
+from _door_pty import start_idle_nodes, stop_nodes
+
 binary = os.path.abspath(sys.argv[1])
 nodes = int(sys.argv[2]) if len(sys.argv) > 2 else 200
 
 work = tempfile.mkdtemp(prefix="trakka-memory-")
-drop = open(os.path.join(here, "..", "examples", "local", "DOOR.SYS"), "rb").read().split(b"\r\n")
-drop[0], drop[1] = b"COM1:", b"38400"
 
 
 def kb(path, field):
@@ -30,44 +29,7 @@ def kb(path, field):
     return 0
 
 
-doors = []  # (process, master fd, slave fd, bytes received, welcomed)
-for n in range(nodes):
-    node = os.path.join(work, "node%d" % n)
-    os.mkdir(node)
-    open(os.path.join(node, "DOOR.SYS"), "wb").write(b"\r\n".join(drop))
-    shutil.copy(os.path.join(here, "..", "examples", "local", "trakka.cfg"), node)
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    env = dict(os.environ, JAMBIX_COM1=os.ttyname(slave))
-    proc = subprocess.Popen([binary, "trakka.cfg"], cwd=node, env=env, start_new_session=True,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    doors.append([proc, master, slave, bytearray(), False])
-
-poller = select.poll()
-byFd = {}
-for d in doors:
-    poller.register(d[1], select.POLLIN)
-    byFd[d[1]] = d
-deadline = time.time() + 60
-waiting = nodes
-while waiting and time.time() < deadline:
-    for fd, _ in poller.poll(200):
-        d = byFd[fd]
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            data = b""
-        if not data:
-            poller.unregister(fd)
-            continue
-        d[3].extend(data)
-        if b"\x1b[6n" in d[3]:
-            os.write(fd, b"\x1b[1;1R")
-            d[3] = d[3].replace(b"\x1b[6n", b"", 1)
-        if not d[4] and b"to Continue" in d[3]:
-            d[4] = True
-            waiting -= 1
+doors, waiting = start_idle_nodes([binary, "trakka.cfg"], work, nodes)
 if waiting:
     sys.exit("%d of %d doors never showed the welcome box" % (waiting, nodes))
 time.sleep(1)  # idle at the prompt
@@ -76,16 +38,7 @@ hwm = [kb("/proc/%d/status" % d[0].pid, "VmHWM") for d in doors]
 rss = [kb("/proc/%d/status" % d[0].pid, "VmRSS") for d in doors]
 pss = [kb("/proc/%d/smaps_rollup" % d[0].pid, "Pss") for d in doors]
 
-for d in doors:
-    d[0].send_signal(signal.SIGTERM)
-for d in doors:
-    try:
-        d[0].wait(10)
-    except subprocess.TimeoutExpired:
-        d[0].kill()
-        d[0].wait()
-    os.close(d[1])
-    os.close(d[2])
+stop_nodes(doors)
 shutil.rmtree(work)
 
 print("nodes                 %d" % nodes)

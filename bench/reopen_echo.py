@@ -13,47 +13,19 @@ window's seconds. MINUTES (default 1) is the last idle minute whose window
 is visited: with 4 the keys go in turn into the windows at 1, 2, 3 and 4
 idle minutes (each such key costs that many minutes). stdio: the pty is the door's standard input and output;
 device: COM1 names the pty's slave, the door in a session of its own."""
-import os, pty, select, shutil, subprocess, sys, tempfile, time, tty
+import os, select, shutil, sys, time
 
-here = os.path.dirname(os.path.abspath(__file__))
+from _door_pty import Caller, make_work, start_door
+
 binary = os.path.abspath(sys.argv[1])
 keys = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 mode = sys.argv[3] if len(sys.argv) > 3 else "stdio"
 minutes = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 
-work = tempfile.mkdtemp(prefix="trakka-bench-")
-drop = open(os.path.join(here, "..", "examples", "local", "DOOR.SYS"), "rb").read().split(b"\r\n")
-drop[0], drop[1] = b"COM1:", b"38400"
-open(os.path.join(work, "DOOR.SYS"), "wb").write(b"\r\n".join(drop))
-shutil.copy(os.path.join(here, "..", "examples", "local", "trakka.cfg"), work)
-
-if mode == "stdio":
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.environ["JAMBIX_COM1"] = "stdio"
-        os.execv(binary, [binary, "trakka.cfg"])
-else:
-    fd, slave = os.openpty()
-    tty.setraw(slave)
-    env = dict(os.environ, JAMBIX_COM1=os.ttyname(slave))
-    pid = subprocess.Popen([binary, "trakka.cfg"], cwd=work, env=env, start_new_session=True,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL).pid
-
-received = bytearray()
-def pump(until=None, seconds=30.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        if until is not None and until in received:
-            return True
-        r, _, _ = select.select([fd], [], [], min(0.05, max(end - time.time(), 0)))
-        if r:
-            data = os.read(fd, 65536)
-            if not data:
-                return False
-            received.extend(data)
-    return until is None
+work = make_work()
+pid, fd = start_door([binary, "trakka.cfg"], work, mode)
+caller = Caller(fd)
+received, pump = caller.received, caller.pump
 
 if not pump(b"\x1b[6n", 10):
     sys.exit("no ANSI probe")

@@ -11,29 +11,24 @@ terminal: it answers each ESC[6n the moment it arrives, as a UTF-8 terminal
 would (in auto the second report says column 2), then waits for the welcome
 box and hangs up. cp437 passes no option (the one-argument command line);
 auto passes --charset auto."""
-import os, pty, select, shutil, statistics, sys, tempfile, time
+import os, select, shutil, statistics, sys, time
 
-here = os.path.dirname(os.path.abspath(__file__))
+from _door_pty import drop_lines, make_work, start_door, write_drop
+
 binary = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
 mode = sys.argv[3] if len(sys.argv) > 3 else "cp437"
 if mode not in ("cp437", "auto"):
     sys.exit("mode is cp437 or auto")
 
-work = tempfile.mkdtemp(prefix="trakka-bench-")
-drop = open(os.path.join(here, "..", "examples", "local", "DOOR.SYS"), "rb").read().split(b"\r\n")
-drop[0], drop[1] = b"COM1:", b"38400"
-shutil.copy(os.path.join(here, "..", "examples", "local", "trakka.cfg"), work)
+drop = drop_lines()
+work = make_work(drop=drop)
 args = [binary] + (["--charset", "auto"] if mode == "auto" else []) + ["trakka.cfg"]
 
 def one_run():
-    open(os.path.join(work, "DOOR.SYS"), "wb").write(b"\r\n".join(drop))
+    write_drop(work, drop)  # the door rewrote it at its end
     started = time.monotonic()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.environ["JAMBIX_COM1"] = "stdio"
-        os.execv(binary, args)
+    pid, fd = start_door(args, work)
     received, answered, probes = bytearray(), None, 0
     deadline = started + 10
     while time.monotonic() < deadline:

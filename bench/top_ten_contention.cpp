@@ -25,21 +25,12 @@
 
 namespace {
 
-struct FixedClock : platform::Clock {
-  platform::ClockReading Now() override {
-    platform::ClockReading r;
-    r.year = 1990, r.month = 12, r.day = 21, r.hour = 16, r.minute = 8;
-    return r;
-  }
-  void Sleep(double) override {}
-};
-
 // One node's door, as the game leaves it when the caller goes.
 struct Node {
   platform::IdleLine line;
   platform::Console console;
   platform::IdleKeyboard keys;
-  FixedClock clock;
+  platform::FixedClock clock{{1990, 12, 21, 16, 8, 0, 0}};
   platform::IdleWaiter waiter;
   platform::IdleShell shell;
   platform::ZeroRandom random;

@@ -16,34 +16,20 @@ box, then types the whole visit ahead (menu 2, horse 1, the four Enters of a
 race, then Q and N at the top-ten offer), no faster than a line would take
 it. The two seconds of the ANSI probe are start-up, not races: the figures
 per race count from the welcome box on."""
-import os, pty, select, shutil, subprocess, sys, tempfile, time, tty
+import os, shutil, sys, time
 
-here = os.path.dirname(os.path.abspath(__file__))
+from _door_pty import Caller, make_work, start_door
+
 binary = os.path.abspath(sys.argv[1])
 races = int(sys.argv[2]) if len(sys.argv) > 2 else 50
 mode = sys.argv[3] if len(sys.argv) > 3 else "stdio"
 if mode not in ("stdio", "device"):
     sys.exit("mode is stdio or device")
 
-work = tempfile.mkdtemp(prefix="trakka-bench-")
-drop = open(os.path.join(here, "..", "examples", "local", "DOOR.SYS"), "rb").read().split(b"\r\n")
-drop[0], drop[1] = b"COM1:", b"38400"
-open(os.path.join(work, "DOOR.SYS"), "wb").write(b"\r\n".join(drop))
-shutil.copy(os.path.join(here, "..", "examples", "local", "trakka.cfg"), work)
-
-if mode == "stdio":
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.environ["JAMBIX_COM1"] = "stdio"
-        os.execv(binary, [binary, "trakka.cfg"])
-else:
-    fd, slave = os.openpty()
-    tty.setraw(slave)
-    env = dict(os.environ, JAMBIX_COM1=os.ttyname(slave))
-    pid = subprocess.Popen([binary, "trakka.cfg"], cwd=work, env=env, start_new_session=True,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL).pid
+work = make_work()
+pid, fd = start_door([binary, "trakka.cfg"], work, mode)
+caller = Caller(fd)
+received, pump = caller.received, caller.pump
 
 def writes():
     """write() calls the door has made so far (the kernel's count)."""
@@ -52,7 +38,6 @@ def writes():
             return int(line.split()[1])
     return 0
 
-received = bytearray()
 def quiet(seconds=0.3):
     """Reads until the door has sent nothing for a while (it waits for a key)."""
     while True:
@@ -60,23 +45,6 @@ def quiet(seconds=0.3):
         pump(None, seconds)
         if len(received) == before:
             return
-
-def pump(until=None, seconds=30.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        if until is not None and until in received:
-            return True
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if not r:
-            continue
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            return False
-        if not data:
-            return False
-        received.extend(data)
-    return until is None
 
 started = time.time()
 if not pump(b"\x1b[6n", 10):

@@ -162,6 +162,12 @@ class Door {
   int pendingError_ = 0;  // an error number for DoorExit's log line
 
   // Further private state of a concern goes below, one block per file.
+  // --- output.cpp ---
+  // The whole local console (status rows too) cleared in grey on black.
+  void BlankLocalConsole();
+  // The status rows blanked, the text window opened above them and homed with
+  // the cursor shown, and the status lines drawn.
+  void OpenLocalTextWindow();
   // --- input.cpp ---
   // KeyboardTimeout on a clock reading already taken; true when it reopened the line.
   bool KeyboardTimeoutAt(float since, double now);
@@ -185,6 +191,9 @@ class Door {
   std::string errorMessage_;  // shown by the report, then emptied
   int errorNumber_ = 0;       // the most recent error, passed over or not
   [[noreturn]] void EndAfterSecondFailure();
+  // Appends "Jambix: ERROR # n<where> ON date AT time" to JAMBIX.ERR (the
+  // trap names the line, DoorExit's closing entry does not).
+  void LogError(int errorNumber, const std::string& where);
   // --- read_*.cpp / door_exit.cpp ---
   // The drop file was not there when its reader looked: DoorExit does not
   // make one up from blank fields. (One removed later is still written, and

@@ -137,12 +137,7 @@ void Door::DoorExit(const std::string& answer) {
   });
 
   if (pendingError_ != 0) {
-    step([&] {
-      platform::ClockReading now = p_.clock.Now();
-      platform::AppendToFile("JAMBIX.ERR", "Jambix: ERROR # " + PrintedNumber(pendingError_) + " ON " +
-                                               platform::DateText(now) + " AT " +
-                                               platform::TimeText(now) + "\r\n");
-    });
+    step([&] { LogError(pendingError_, ""); });
   }
 
   if (s.LocalMode == 0) {

@@ -53,10 +53,7 @@ void Door::ErrorTrap(int errorNumber) {
                     " in program Jambix",
                 12, 0, 0, 0, 0, 0, 1, 0, 0);
     NewLines(1);
-    platform::ClockReading now = p_.clock.Now();
-    platform::AppendToFile("JAMBIX.ERR", "Jambix: ERROR # " + PrintedNumber(errorNumber) + " in Line" +
-                                             PrintedNumber(0) + " ON " + platform::DateText(now) +
-                                             " AT " + platform::TimeText(now) + "\r\n");
+    LogError(errorNumber, " in Line" + PrintedNumber(0));
   } catch (const platform::RunTimeError&) {
     // The log cannot be written: the caller still goes back through DoorExit.
   }
@@ -64,6 +61,12 @@ void Door::ErrorTrap(int errorNumber) {
   // remaining time is still handed back, not an account never made.
   if (!timeAccounted_) AccountTime(p_.clock.Now());
   DoorExit("Y");
+}
+
+void Door::LogError(int errorNumber, const std::string& where) {
+  const platform::ClockReading now = p_.clock.Now();
+  platform::AppendToFile("JAMBIX.ERR", "Jambix: ERROR # " + PrintedNumber(errorNumber) + where + " ON " +
+                                           platform::DateText(now) + " AT " + platform::TimeText(now) + "\r\n");
 }
 
 void Door::EndAfterSecondFailure() {

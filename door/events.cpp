@@ -1,21 +1,13 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/time_of_day.h"
 
 namespace door {
 namespace {
 
-constexpr double kDay = 86400.0;
 constexpr double kTimerPeriod = 30.0;
 constexpr size_t kMaxQueuedKeys = 256;
-
-// Seconds from now to t on a clock that wraps at midnight, in (-12h, 12h].
-double Until(double t, double now) {
-  double d = t - now;
-  if (d > kDay / 2) d -= kDay;
-  if (d <= -kDay / 2) d += kDay;
-  return d;
-}
 
 bool SysopKeyOf(const std::string& key, SysopKey& out) {
   if (key.size() != 2 || key[0] != '\0') return false;
@@ -45,8 +37,7 @@ void Door::EnableAllKeyEvents(bool on) {
 
 void Door::StartTimer() {
   timerOn_ = true;
-  timerDue_ = Now() + kTimerPeriod;
-  if (timerDue_ >= kDay) timerDue_ -= kDay;
+  timerDue_ = TimeOfDayAfter(Now(), kTimerPeriod);
 }
 
 void Door::StopTimer() { timerOn_ = false; }
@@ -55,7 +46,7 @@ void Door::ArmCarrierEvent(bool on) { carrierArmed_ = on; }
 
 double Door::SecondsToTimerTick(double now) const {
   if (!timerOn_) return -1;
-  double d = Until(timerDue_, now);
+  double d = SecondsUntil(timerDue_, now);
   return d < 0 ? 0 : d;
 }
 
@@ -100,9 +91,8 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
   // After a handler the reading is stale: the tick waits for the next pass.
   if (timerOn_ && !handled) {
     const double now = reading.SecondsSinceMidnight();
-    if (Until(timerDue_, now) <= 0) {
-      timerDue_ = now + kTimerPeriod;
-      if (timerDue_ >= kDay) timerDue_ -= kDay;
+    if (SecondsUntil(timerDue_, now) <= 0) {
+      timerDue_ = TimeOfDayAfter(now, kTimerPeriod);
       StatusUpdate(reading);
     }
   }

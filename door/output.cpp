@@ -2,14 +2,19 @@
 
 #include "door/door.h"
 #include "door/text_case.h"
+#include "terminal/colours.h"
 
 namespace door {
 namespace {
 
-const char* const kForeground[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
-                                     "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
-                                     "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
-const char* const kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+// "[i;3c;" for a PC foreground (i: 1 for the bright eight) and "4cm" for a
+// background, c the colour in ANSI's order.
+std::string ForegroundSgr(int fg) {
+  return std::string(fg & 8 ? "[1;3" : "[0;3") + static_cast<char>('0' + terminal::PcToAnsiColour(fg)) + ";";
+}
+std::string BackgroundSgr(int bg) {
+  return std::string("4") + static_cast<char>('0' + terminal::PcToAnsiColour(bg)) + "m";
+}
 
 // Filled out to 79 columns (never shortened), then the content moved so that
 // floor(trailing blanks / 2) of them stand before it.
@@ -43,13 +48,13 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
 
   int fg = (foreground >= 0 && foreground <= 15) ? foreground : 7;
   int bg = (background >= 0 && background <= 7) ? background : 0;
-  std::string colour = s.EscChar + kForeground[fg];
+  std::string colour = s.EscChar + ForegroundSgr(fg);
   int localFg = fg;
   if (blink != 0) {
     localFg = fg + 16;
     if (colour.size() > 2) colour[2] = '5';
   }
-  colour += kBackground[bg];
+  colour += BackgroundSgr(bg);
 
   std::string out;
   if (s.AnsiMode == -1) {
@@ -103,19 +108,28 @@ void Door::ClearScreen() {
   s.CurCol = 1;
   SendToCaller(s.AnsiMode == -1 ? s.ClearSeq : std::string("\f"));
   if (s.LocalDisplay == -1) {
-    terminal::Screen& scr = screen();
-    scr.SetWindow(1, 25);
-    scr.SetColor(7, 0);
-    scr.ClearWindow();
-    const std::string blanks(80, ' ');
-    scr.PutText(24, 1, blanks, terminal::MakeAttr(0, 7));
-    scr.PutText(25, 1, blanks, terminal::MakeAttr(0, 7));
-    scr.SetColor(7, 0);
-    scr.SetWindow(1, 23);
-    scr.Locate(1, 1);
-    scr.ShowCursor(true);
-    StatusUpdate();
+    BlankLocalConsole();
+    OpenLocalTextWindow();
   }
+}
+
+void Door::BlankLocalConsole() {
+  terminal::Screen& scr = screen();
+  scr.SetWindow(1, 25);
+  scr.SetColor(7, 0);
+  scr.ClearWindow();
+}
+
+void Door::OpenLocalTextWindow() {
+  terminal::Screen& scr = screen();
+  const std::string blanks(terminal::Screen::kCols, ' ');
+  scr.PutText(24, 1, blanks, terminal::MakeAttr(0, 7));
+  scr.PutText(25, 1, blanks, terminal::MakeAttr(0, 7));
+  scr.SetColor(7, 0);
+  scr.SetWindow(1, 23);
+  scr.Locate(1, 1);
+  scr.ShowCursor(true);
+  StatusUpdate();
 }
 
 void Door::SendAnsiMusic(const std::string& notes) {

@@ -4,35 +4,26 @@
 // carrier or a sysop key is served within one frame. A frame whose drawing
 // already took longer (a slow line holding the sends back) is not held at all.
 #include "door/door.h"
+#include "door/time_of_day.h"
 
 namespace door {
 namespace {
 
-constexpr double kDay = 86400.0;
 // Well under the clock's hundredth: the rounding of sums of readings.
 constexpr double kSlack = 0.001;
-
-// Seconds from now to t on a clock that wraps at midnight, in (-12h, 12h].
-double Until(double t, double now) {
-  double d = t - now;
-  if (d > kDay / 2) d -= kDay;
-  if (d <= -kDay / 2) d += kDay;
-  return d;
-}
 
 }  // namespace
 
 double Door::PaceFrame(double frameStart, double seconds) {
   p_.line.Flush();
   p_.console.Present();
-  double due = frameStart + seconds;
-  if (due >= kDay) due -= kDay;
+  const double due = TimeOfDayAfter(frameStart, seconds);
   for (;;) {
     const platform::ClockReading reading = p_.clock.Now();
     if (ServeEvents(reading)) continue;  // a handler took time: read again
     if (state.LocalMode == 0 && p_.line.CarrierLost() != 0) CarrierLost();
     const double now = reading.SecondsSinceMidnight();
-    const double left = Until(due, now);
+    const double left = SecondsUntil(due, now);
     // Up to a frame late keeps the schedule, so the clock's hundredths and
     // the wake-up's overshoot do not add up; later than that (a slow line),
     // or a clock set back, starts the schedule again now.

@@ -55,26 +55,17 @@ void Door::DumpCaller() { DoorExit("Y"); }
 
 void Door::ToggleLocalDisplay() {
   DoorState& s = state;
-  terminal::Screen& scr = screen();
   if (s.LocalDisplay == 0) {
     // Inside a chat F10 stays off until the chat ends, so no chat starts within it.
     if (s.ChatActive != 1) EnableKeyEvent(SysopKey::F10, true);
     s.LocalDisplay = -1;
-    const std::string blanks(terminal::Screen::kCols, ' ');
-    scr.PutText(24, 1, blanks, terminal::MakeAttr(0, 7));
-    scr.PutText(25, 1, blanks, terminal::MakeAttr(0, 7));
-    scr.SetColor(7, 0);
-    scr.SetWindow(1, 23);
-    scr.Locate(1, 1);
-    scr.ShowCursor(true);
-    StatusUpdate();
+    OpenLocalTextWindow();
   } else {
     // No chat while the sysop cannot see it.
     s.LocalDisplay = 0;
     EnableKeyEvent(SysopKey::F10, false);
-    scr.SetWindow(1, 25);
-    scr.SetColor(7, 0);
-    scr.ClearWindow();
+    BlankLocalConsole();
+    terminal::Screen& scr = screen();
     scr.SetWindow(1, 23);
     scr.Locate(1, 1);
     scr.ShowCursor(false);
@@ -86,18 +77,13 @@ void Door::SysopShell() {
   NewLines(1);
   DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
   NewLines(1);
-  terminal::Screen& scr = screen();
-  if (s.LocalDisplay == -1) {
-    scr.SetWindow(1, 25);
-    scr.SetColor(7, 0);
-    scr.ClearWindow();
-  }
+  if (s.LocalDisplay == -1) BlankLocalConsole();
   // No status updates, warnings or expiry while the sysop is away; the time
   // spent is counted at the ClearScreen below and not given back.
   StopTimer();
   Present();
   p_.shell.RunInteractive();
-  if (s.LocalDisplay == -1) scr.ClearWindow();
+  if (s.LocalDisplay == -1) screen().ClearWindow();
   StartTimer();
   s.IdleSince = static_cast<float>(Now());
   ClearScreen();

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/raw_mode.h"
+#include "platform/write_all.h"
 #include "terminal/utf8_encoder.h"
 
 namespace platform {
@@ -18,32 +20,8 @@ namespace {
 
 constexpr char kQuitKey = 0x1d;  // Ctrl-]
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, 1000);
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-void MakeRaw(termios& t) {
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-}
+// The device is non-blocking: a full one is waited on, never dropped from.
+constexpr int kUntilRoom = -1;
 
 // Gives a terminal's settings back when the call ends, however it ends.
 class RawMode {
@@ -52,6 +30,7 @@ class RawMode {
     if (tcgetattr(fd_, &saved_) != 0) return;
     termios raw = saved_;
     MakeRaw(raw);
+    raw.c_cc[VMIN] = 1;  // each read follows a poll that saw a byte
     ok_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
   }
   ~RawMode() {
@@ -97,7 +76,7 @@ int RunCallTerminal(const std::string& devicePath, CallCharset doorCharset) {
       if (fds[0].revents & POLLIN) {
         ssize_t n = read(dev, buf, sizeof buf);
         if (n > 0) {
-          if (!WriteAll(STDOUT_FILENO, shown(std::string_view(buf, static_cast<size_t>(n))))) break;
+          if (WriteAll(STDOUT_FILENO, shown(std::string_view(buf, static_cast<size_t>(n))), kUntilRoom) != 0) break;
           continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;  // the door hung up
@@ -109,13 +88,13 @@ int RunCallTerminal(const std::string& devicePath, CallCharset doorCharset) {
         if (n <= 0) break;
         std::string_view typed(buf, static_cast<size_t>(n));
         size_t quit = typed.find(kQuitKey);
-        if (!WriteAll(dev, typed.substr(0, quit))) break;
+        if (WriteAll(dev, typed.substr(0, quit), kUntilRoom) != 0) break;
         if (quit != std::string_view::npos) break;
       } else if (fds[1].revents & (POLLHUP | POLLERR)) {
         break;
       }
     }
-    WriteAll(STDOUT_FILENO, "\x1b[0m\r\n");
+    (void)WriteAll(STDOUT_FILENO, "\x1b[0m\r\n", kUntilRoom);
   }
   close(dev);
   return status;

@@ -37,6 +37,7 @@
 #include <ctime>
 
 #include "platform/run_time_error.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -189,20 +190,6 @@ int OpenRegular(const std::string& path, int flags, mode_t mode = 0666) {
 // The path as the door opens it: DOS names resolved, then links followed.
 std::string Locate(const std::string& path) { return FollowLinks(ResolveDosPath(path)); }
 
-// Returns 0 or the errno of the failure.
-int WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 // Reads until the end, or until stop says the bytes so far are enough.
 template <typename Enough>
 std::string ReadUntil(int fd, const std::string& path, size_t limit, Enough enough) {
@@ -281,15 +268,7 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 // The file rewritten through its own descriptor: same inode, owner and mode.
 void WriteInPlace(Fd& fd, const std::string& bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, path);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int error = WriteAllAt(fd.get(), bytes, 0)) Fail(error, path);
   if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) Fail(errno, path);
   if (::fsync(fd.get()) != 0) Fail(errno, path);
   if (fd.Close() != 0) Fail(errno, path);
@@ -615,16 +594,7 @@ void PatchFile(const std::string& path, int64_t offset, const std::string& bytes
   if (offset < 0) throw RunTimeError{err::kBadRecordNumber};
   std::string resolved = Locate(path);
   Fd fd(OpenRegular(resolved, O_WRONLY | O_CREAT));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done,
-                         static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, resolved);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int error = WriteAllAt(fd.get(), bytes, static_cast<off_t>(offset))) Fail(error, resolved);
   if (::fsync(fd.get()) != 0 && errno != EINVAL) Fail(errno, resolved);
   if (fd.Close() != 0) Fail(errno, resolved);
 }

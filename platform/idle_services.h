@@ -1,13 +1,14 @@
 // Platform services that do nothing, for programs that run a door without a
 // caller, a sysop or a terminal (benchmarks, fuzz targets): a line that is
-// never open, a keyboard without keys, a wait that returns at once, no shell
-// and a generator that always gives 0.
+// never open, a keyboard without keys, a clock that stands still, a wait that
+// returns at once, no shell and a generator that always gives 0.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
@@ -29,6 +30,14 @@ struct IdleLine : SerialLine {
 
 struct IdleKeyboard : Keyboard {
   std::string ReadKey() override { return {}; }
+};
+
+// Always the reading it was given; a sleep returns at once.
+struct FixedClock : Clock {
+  explicit FixedClock(const ClockReading& at) : reading(at) {}
+  ClockReading Now() override { return reading; }
+  void Sleep(double) override {}
+  ClockReading reading;
 };
 
 struct IdleWaiter : Waiter {

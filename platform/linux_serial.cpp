@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "platform/linux_waiter.h"
+#include "platform/raw_mode.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
@@ -60,16 +61,13 @@ speed_t RateOf(int32_t speed) {
   return B0;
 }
 
-// As cfmakeraw, but framing (CSIZE, PARENB) is left to the caller.
-void MakeRaw(termios& t) {
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                      IXON | IXOFF | IXANY);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+// Raw with the line's framing kept (a 7E1 line stays 7E1 unless a speed is
+// asked); IXANY off so only XON restarts output held by the handshake.
+void MakeLineRaw(termios& t) {
+  MakeRaw(t, kRawKeepFraming);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY);
   // CLOCAL: a DCD drop must not revoke the descriptors; DCD is watched here.
   t.c_cflag |= CREAD | CLOCAL;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
 }
 
 void SetFraming(termios& t, int dataBits, int parity) {
@@ -151,7 +149,7 @@ int HandleOf(const std::string& name, const char* prefix) {
 
 termios DoorTermios(const termios& found, int dataBits, int parity, int32_t speed, int handshake) {
   termios t = found;
-  MakeRaw(t);
+  MakeLineRaw(t);
   if (speed != 0) {
     SetFraming(t, dataBits, parity);
     speed_t rate = RateOf(speed);

@@ -17,6 +17,9 @@
 #include <iterator>
 #include <string>
 
+#include "platform/raw_mode.h"
+#include "platform/write_all.h"
+
 namespace platform {
 
 struct LocalTerminal::Saved {
@@ -84,12 +87,8 @@ bool IsCallersLine() {
   return false;
 }
 
-void DoorMode(termios& t) {
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-}
+// Output processing as found: the sysop's terminal paints as it always does.
+void DoorMode(termios& t) { MakeRaw(t, kRawKeepFraming | kRawKeepOutput | kRawKeepBreak); }
 
 // The last-resort restore: only what a signal handler may touch.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
@@ -211,37 +210,13 @@ LocalTerminal::~LocalTerminal() {
   close(fd_);
 }
 
-void LocalTerminal::WriteAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n >= 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) {
-      // Someone made the descriptor non-blocking; a terminal that takes
-      // nothing for seconds loses the rest rather than hanging the door.
-      pollfd p{fd_, POLLOUT, 0};
-      if (poll(&p, 1, 5000) > 0) continue;
-    }
-    return;  // the terminal is gone (EIO after a hang-up): nothing to show on
-  }
-}
+// Someone made the descriptor non-blocking; a terminal that takes nothing for
+// seconds loses the rest rather than hanging the door, and one gone (EIO after
+// a hang-up) leaves nothing to show on.
+void LocalTerminal::WriteAll(std::string_view bytes) { (void)platform::WriteAll(fd_, bytes, 5000); }
 
-bool LocalTerminal::WriteNow(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;  // full (EAGAIN) or gone: the rest is dropped
-    }
-  }
-  return true;
-}
+// Full (EAGAIN) or gone: the rest is dropped.
+bool LocalTerminal::WriteNow(std::string_view bytes) { return platform::WriteAll(fd_, bytes, 0) == 0; }
 
 bool LocalTerminal::Size(int& rows, int& cols) const {
   winsize ws{};

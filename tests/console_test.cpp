@@ -30,6 +30,7 @@
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/visit_steps.h"
 
 using testing_support::CallerScreen;
 using testing_support::CrLfText;
@@ -144,32 +145,24 @@ class NodeConsole : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(door.Ready()) << "no pty";
-    drop = testing_support::DoorSysLines();
-    drop[0] = "COM1:";
+    drop = testing_support::Com1DoorSys();
     drop[18] = std::to_string(kMinutesAtEntry);
     door.onStdio = true;
   }
 
   void StartNode(DoorProcess& d) {
-    node.Write("trakka.cfg", CrLfText({"DOOR.SYS", "Harbour Lights", "Sam", "Sysop"}));
-    node.Write("DOOR.SYS", CrLfText(drop));
+    testing_support::WriteNode(node, drop);
     ASSERT_TRUE(d.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
   }
 
   // The welcome, Enter, no instructions: the main menu, with the socket there.
   void ToMainMenu(DoorProcess& d) {
-    ASSERT_TRUE(d.WaitForText("to Continue")) << logs.Read("stderr");
-    d.Type("\r");
-    ASSERT_TRUE(d.WaitForText("Would you like instructions"));
-    d.Type("n\r");
-    ASSERT_TRUE(d.WaitForText("Please make a selection?"));
+    ASSERT_TRUE(testing_support::ToMainMenu(d)) << logs.Read("stderr");
     ASSERT_TRUE(node.Exists(kSocket));
   }
 
   void Quit(DoorProcess& d) {
-    d.Type("q\r");
-    ASSERT_TRUE(d.WaitForText("Would you like to see the Top Ten List?"));
-    d.Type("n");
+    ASSERT_TRUE(testing_support::QuitWithoutTopTen(d)) << logs.Read("stderr");
     EXPECT_EQ(d.WaitExit(), 0) << logs.Read("stderr");
   }
 

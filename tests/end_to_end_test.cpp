@@ -20,13 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/caller_screen.h"
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/visit_steps.h"
 
 namespace fs = std::filesystem;
 using testing_support::CrLfText;
 using testing_support::DoorProcess;
+using testing_support::PcColourIndex;
 using testing_support::TempDir;
 
 namespace {
@@ -57,13 +60,6 @@ int MinuteOfDay() {
   return local.tm_hour * 60 + local.tm_min;
 }
 
-// The caller's terminal colour a PC colour is sent as (ANSI orders red and
-// blue the other way round).
-int Ansi(int pc) {
-  static const int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kOrder[pc & 7] + (pc & 8);
-}
-
 std::set<std::string> FileNames(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -87,14 +83,12 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(door.Ready()) << "no pty";
-    drop = testing_support::DoorSysLines();
-    drop[0] = "COM1:";
+    drop = testing_support::Com1DoorSys();
     drop[18] = std::to_string(kMinutesAtEntry);
   }
 
   void WriteNode(const std::string& dropPathLine = "DOOR.SYS") {
-    node.Write("trakka.cfg", CrLfText({dropPathLine, "Harbour Lights", "Sam", "Sysop"}));
-    node.Write("DOOR.SYS", CrLfText(drop));
+    testing_support::WriteNode(node, drop, dropPathLine);
   }
 
   void StartDoor() {
@@ -112,13 +106,7 @@ class EndToEnd : public ::testing::Test {
   std::string ErrorOutput() const { return logs.Read("stderr"); }
 
   // The welcome box, Enter, and no to the instructions: the main menu.
-  void ToMainMenu() {
-    ASSERT_TRUE(door.WaitForText("to Continue")) << ErrorOutput();
-    door.Type("\r");
-    ASSERT_TRUE(door.WaitForText("Would you like instructions"));
-    door.Type("n\r");
-    ASSERT_TRUE(door.WaitForText("Please make a selection?"));
-  }
+  void ToMainMenu() { ASSERT_TRUE(testing_support::ToMainMenu(door)) << ErrorOutput(); }
 
   // DOOR.SYS as the door left it: 52 CR LF lines, the lines it owns with
   // their new values (the last-call date with dashes, the minutes left after
@@ -177,13 +165,13 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
   for (int row = 7; row <= 9; ++row) {
     EXPECT_EQ(screen.Text(row, 25, 1), "║") << row;
     EXPECT_EQ(screen.Text(row, 54, 1), "║") << row;
-    EXPECT_EQ(screen.Cell(row, 40).bg, Ansi(1)) << "filled blue, row " << row;
+    EXPECT_EQ(screen.Cell(row, 40).bg, PcColourIndex(1)) << "filled blue, row " << row;
   }
   EXPECT_EQ(screen.Text(10, 25, 30), "╙" + Repeat("─", 28) + "╜");
-  EXPECT_EQ(screen.Cell(6, 25).fg, Ansi(14));
+  EXPECT_EQ(screen.Cell(6, 25).fg, PcColourIndex(14));
   EXPECT_EQ(screen.Text(8, 27, 27), "Welcome to the Trakka Game!");
-  EXPECT_EQ(screen.Cell(8, 27).fg, Ansi(15));
-  EXPECT_EQ(screen.Cell(8, 27).bg, Ansi(1));
+  EXPECT_EQ(screen.Cell(8, 27).fg, PcColourIndex(15));
+  EXPECT_EQ(screen.Cell(8, 27).bg, PcColourIndex(1));
   EXPECT_TRUE(ShowsCentred(screen, 17, "Sysop: Sam Sysop")) << screen.Row(17);
   EXPECT_EQ(screen.Text(23, 28, 26), "Press <ENTER> to Continue ");
   door.Type("\r");
@@ -196,7 +184,7 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
   ASSERT_TRUE(door.WaitForText("You either win/lose"));
   EXPECT_EQ(screen.Row(2), "     The main menu offers the option to place a bet - go to races - see");
   EXPECT_EQ(screen.Row(18), "     You either win/lose and are brought back to the Main Menu!");
-  EXPECT_EQ(screen.Cell(2, 6).fg, Ansi(14));
+  EXPECT_EQ(screen.Cell(2, 6).fg, PcColourIndex(14));
   ASSERT_TRUE(door.WaitForText("to Continue"));
   door.Type("\r");
 
@@ -210,8 +198,8 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
                          "4. View your score!",  "5. Get Instructions!", "Q. Go back to BBS!"};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(screen.Text(8 + i, 32, static_cast<int>(std::string(items[i]).size())), items[i]);
-    EXPECT_EQ(screen.Cell(8 + i, 32).fg, Ansi(15));
-    EXPECT_EQ(screen.Cell(8 + i, 32).bg, Ansi(1));
+    EXPECT_EQ(screen.Cell(8 + i, 32).fg, PcColourIndex(15));
+    EXPECT_EQ(screen.Cell(8 + i, 32).bg, PcColourIndex(1));
   }
   EXPECT_EQ(screen.Text(17, 29, 24), "Please make a selection?");
   door.Type("1\r");
@@ -261,7 +249,7 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
     }
   }
   for (int row = 6; row <= 16; ++row) EXPECT_EQ(screen.Text(row, 64, 1), "│") << "finish line, row " << row;
-  EXPECT_EQ(screen.Cell(6, 64).fg, Ansi(12));
+  EXPECT_EQ(screen.Cell(6, 64).fg, PcColourIndex(12));
   EXPECT_EQ(screen.Text(18, 31, 20), "You bet $ 10 Dollars");
   door.Type("\r");
   ASSERT_TRUE(door.WaitForText("to Continue"));
@@ -306,7 +294,7 @@ TEST_F(EndToEnd, AWholeVisitFromWelcomeToGoodbye) {
     EXPECT_TRUE(ShowsCentred(screen, 6, "You won $ " + std::to_string(10 * odds) + " Dollars"))
         << screen.Row(6);
     EXPECT_EQ(screen.Text(12, 23, 34), "CONGRATULATIONS - YOU'RE A WINNER!");
-    EXPECT_EQ(screen.Cell(12, 23).bg, Ansi(4));
+    EXPECT_EQ(screen.Cell(12, 23).bg, PcColourIndex(4));
   } else {
     EXPECT_EQ(screen.Text(12, 24, 34), "SORRY - You Lost Your $ 10 Dollars");
   }
@@ -361,12 +349,7 @@ TEST_F(EndToEnd, HangingUpMidRaceEndsTheVisitWithoutAScore) {
   WriteNode();
   StartDoor();
   ToMainMenu();
-  door.Type("2\r");
-  ASSERT_TRUE(door.WaitForText("What Horse will win?"));
-  door.Type("3");
-  ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
-  door.Type("\r");
-  ASSERT_TRUE(door.WaitForText("to Continue"));
+  ASSERT_TRUE(testing_support::ToRaceStart(door, '3')) << ErrorOutput();
 
   // With the pty full, the race's sends block once the caller has read a
   // little: far less than a race, so the door is in mid-race at the hang-up.
@@ -389,12 +372,7 @@ TEST_F(EndToEnd, TerminationDuringABlockedSendEndsTheVisitAtOnce) {
   WriteNode();
   StartDoor();
   ToMainMenu();
-  door.Type("2\r");
-  ASSERT_TRUE(door.WaitForText("What Horse will win?"));
-  door.Type("3");
-  ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
-  door.Type("\r");
-  ASSERT_TRUE(door.WaitForText("to Continue"));
+  ASSERT_TRUE(testing_support::ToRaceStart(door, '3')) << ErrorOutput();
   ASSERT_GT(door.FillOutput(), 1000u);
   door.Type("\r");  // the race: its sends block on the full pty
   poll(nullptr, 0, 300);
@@ -402,11 +380,7 @@ TEST_F(EndToEnd, TerminationDuringABlockedSendEndsTheVisitAtOnce) {
   ASSERT_FALSE(door.Ended()) << "the race is held back by the full pty";
   ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
   // Nobody reads meanwhile: the door must end on its own.
-  bool ended = false;
-  for (int i = 0; i < 30 && !ended; ++i) {
-    poll(nullptr, 0, 50);
-    ended = door.Ended();
-  }
+  const bool ended = door.EndsUnread(1.5);
   EXPECT_TRUE(ended) << "ended within 1.5 s, not after the send's bound";
   EXPECT_EQ(DoorEnds(10), 0) << ErrorOutput();
   ExpectDropWrittenBack();
@@ -444,11 +418,7 @@ TEST_F(EndToEnd, TerminationWhileAnotherNodeHoldsTheStoresLock) {
   const bool offered = door.WaitForText("Would you like to see the Top Ten List?", 0.5);
   const bool waited = !offered && !door.Ended();
   ASSERT_EQ(kill(door.Pid(), SIGTERM), 0);
-  bool ended = false;
-  for (int i = 0; i < 30 && !ended; ++i) {
-    poll(nullptr, 0, 50);
-    ended = door.Ended();
-  }
+  const bool ended = door.EndsUnread(1.5);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   EXPECT_TRUE(waited) << "the door waited for the lock";
@@ -524,9 +494,7 @@ TEST_F(EndToEnd, ACallerOnStandardInputAndOutput) {
   WriteNode();
   StartDoor();
   ToMainMenu();
-  door.Type("q\r");
-  ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
-  door.Type("n");
+  ASSERT_TRUE(testing_support::QuitWithoutTopTen(door)) << ErrorOutput();
   EXPECT_EQ(DoorEnds(), 0) << ErrorOutput();
   EXPECT_TRUE(door.screen.Shows("reloads.")) << "the goodbye";
   EXPECT_EQ(door.Received().find("HOME=Help"), std::string::npos)

@@ -3,7 +3,6 @@
 // up and raw, and a hang-up during the wait ends the visit. Time is the fake
 // clock's; the waiter below advances it instead of sleeping.
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_keyboard.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
@@ -93,15 +93,10 @@ class CountedLine : public platform::LinuxSerialLine {
 class GetInputOnPty : public ::testing::Test {
  protected:
   GetInputOnPty() {
-    char name[128];
-    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    setenv("JAMBIX_COM1", name, 1);
+    EXPECT_TRUE(pty.ok());
+    setenv("JAMBIX_COM1", pty.path().c_str(), 1);
   }
-  ~GetInputOnPty() override {
-    unsetenv("JAMBIX_COM1");
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
+  ~GetInputOnPty() override { unsetenv("JAMBIX_COM1"); }
 
   void Start() {
     door::DoorState& s = door.state;
@@ -121,20 +116,19 @@ class GetInputOnPty : public ::testing::Test {
     console.screen().SetWindow(1, 23);
     // Only the door's line then holds the caller's side: a reopen that let
     // go of it would show on the master as a hang-up.
-    close(slave);
-    slave = -1;
+    pty.CloseSlave();
   }
 
   // The caller types bytes at a time of the fake clock; the action returns
   // once the door's side of the pty can read them.
   void TypeAt(double seconds, const std::string& bytes) {
     clock.At(seconds, [this, bytes] {
-      ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      ASSERT_EQ(write(pty.master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
       ASSERT_TRUE(Readable(line.PollFd()));
     });
   }
 
-  int master = -1, slave = -1;
+  testing_support::PtyPair pty;
   testing_support::TempDir dir;
   FakeClock clock;
   CountedLine line;
@@ -156,12 +150,12 @@ TEST_F(GetInputOnPty, AWindowLeavesThePtyOpenAndRaw) {
   short masterEvents = 0;
   tcflag_t lflagInWindow = ~0u;
   clock.At(62.0, [&] {
-    beforeKey = Drain(master);
-    pollfd p{master, POLLIN, 0};
+    beforeKey = Drain(pty.master());
+    pollfd p{pty.master(), POLLIN, 0};
     poll(&p, 1, 0);
     masterEvents = p.revents;
     termios t{};
-    if (tcgetattr(master, &t) == 0) lflagInWindow = t.c_lflag;
+    if (tcgetattr(pty.master(), &t) == 0) lflagInWindow = t.c_lflag;
   });
   TypeAt(62.3, "o");
   TypeAt(62.6, "k\r");
@@ -177,8 +171,8 @@ TEST_F(GetInputOnPty, AWindowLeavesThePtyOpenAndRaw) {
   const std::string e = "\x1b";
   const std::string echo = e + "[1;1f" + e + "[1;32;40mo" + '\0' + e + "[1;2f" + e + "[1;32;40mk" +
                            '\0' + "\r\n";
-  EXPECT_EQ(Receive(master, echo.size()), echo) << "each key echoed once, by the door";
-  EXPECT_FALSE(Readable(master, 50)) << "and nothing more";
+  EXPECT_EQ(Receive(pty.master(), echo.size()), echo) << "each key echoed once, by the door";
+  EXPECT_FALSE(Readable(pty.master(), 50)) << "and nothing more";
   EXPECT_TRUE(door.CarrierEventArmed());
   EXPECT_EQ(line.CarrierLost(), 0);
 }
@@ -186,8 +180,7 @@ TEST_F(GetInputOnPty, AWindowLeavesThePtyOpenAndRaw) {
 TEST_F(GetInputOnPty, HangUpDuringTheWaitEndsTheVisit) {
   Start();
   clock.At(30, [this] {
-    close(master);
-    master = -1;
+    pty.CloseMaster();
   });
   EXPECT_TRUE(EndsProgram([this] { door.GetInput(0); }));
   EXPECT_LT(clock.Elapsed(), 31) << "noticed at once, not at the next reopen";
@@ -197,8 +190,7 @@ TEST_F(GetInputOnPty, HangUpDuringTheWaitEndsTheVisit) {
 TEST_F(GetInputOnPty, HangUpInsideAWindowEndsTheVisit) {
   Start();
   clock.At(60.5, [this] {
-    close(master);
-    master = -1;
+    pty.CloseMaster();
   });
   EXPECT_TRUE(EndsProgram([this] { door.GetInput(0); }));
   EXPECT_LT(clock.Elapsed(), 60.6) << "noticed at once";

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,10 +23,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/caller_screen.h"
+#include "tests/support/door_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using testing_support::CallerScreen;
+using testing_support::DoorProcess;
 using testing_support::TempDir;
 
 namespace {
@@ -145,113 +146,6 @@ TEST(Examples, AreWhatTheScriptMakes) {
 
 // ---- a call to the installed door -----------------------------------------
 
-// The caller's side of a pty whose slave the door has as COM1. The test keeps
-// the slave open too, so the master never sees a hang-up between the door's
-// own close and reopen; the door's end is its process ending.
-class Call {
- public:
-  Call() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slavePath_ = ptsname(master_);
-    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return;
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~Call() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {master_, slave_, pidfd_})
-      if (fd >= 0) close(fd);
-  }
-  bool Ready() const { return slave_ >= 0; }
-
-  // Starts the door in dir with no controlling terminal (its local console
-  // headless) and its stderr in dir/stderr.
-  void Start(const std::string& program, const std::string& dir) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      int null = open("/dev/null", O_RDWR);
-      int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(err, 2);
-      setenv("JAMBIX_COM1", slavePath_.c_str(), 1);
-      execl(program.c_str(), program.c_str(), "trakka.cfg", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  }
-
-  // Reads what the door sends (answering the terminal's queries) until the
-  // caller's screen shows text; false at the deadline or when the door ended.
-  bool WaitFor(const std::string& text, int seconds = 10) {
-    return Pump(seconds, [&] { return screen.Shows(text); });
-  }
-  void Type(const std::string& keys) { Send(keys); }
-  // Waits for the door to end; its exit status, or -1 at the deadline.
-  int WaitForEnd(int seconds = 10) {
-    Pump(seconds, [] { return false; });
-    return ended_ ? exitStatus_ : -1;
-  }
-
-  CallerScreen screen;
-
- private:
-  void Send(const std::string& bytes) {
-    for (size_t at = 0; at < bytes.size();) {
-      ssize_t n = write(master_, bytes.data() + at, bytes.size() - at);
-      if (n > 0) at += static_cast<size_t>(n);
-      else if (errno != EAGAIN && errno != EINTR) return;
-    }
-  }
-  void Drain() {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(master_, buf, sizeof buf)) > 0) {
-      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
-      Send(screen.TakeAnswer());  // the answer to ESC[6n
-    }
-  }
-  bool Reap() {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    ended_ = true;
-    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-  }
-  template <class Done>
-  bool Pump(int seconds, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      Drain();
-      if (done()) return true;
-      if (ended_ || Reap()) {
-        Drain();  // what the door sent just before it ended
-        return done();
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
-      // Without a pidfd the end is looked for at least every 50 ms.
-      poll(fds, pidfd_ >= 0 ? 2 : 1, pidfd_ >= 0 ? static_cast<int>(left.count()) : 50);
-    }
-  }
-
-  int master_ = -1, slave_ = -1, pidfd_ = -1;
-  std::string slavePath_;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int exitStatus_ = -1;
-};
-
 struct RemoteExample {
   const char* folder;
   const char* dropFile;   // as named in the folder
@@ -274,27 +168,29 @@ TEST_P(InstalledCall, PlaysTheExampleToItsEnd) {
   fs::copy(Installed::Path("share/doc/trakka/examples") / e.folder, node.path(), fs::copy_options::recursive);
   const std::string dropBefore = node.Read(e.dropFile);
 
-  Call call;
+  // The door on a pty's slave as COM1, headless; the test keeps the slave
+  // open too, so the door's own close and reopen is no hang-up.
+  DoorProcess call;
   ASSERT_TRUE(call.Ready());
-  call.Start(Installed::Path("bin/trakka").string(), node.path());
+  ASSERT_TRUE(call.Start(Installed::Path("bin/trakka").string(), node.path(), "trakka.cfg", node / "stderr"));
 
-  ASSERT_TRUE(call.WaitFor("to Continue")) << "no welcome screen; stderr: " << node.Read("stderr");
+  ASSERT_TRUE(call.WaitForText("to Continue", 10)) << "no welcome screen; stderr: " << node.Read("stderr");
   EXPECT_TRUE(call.screen.Shows("Welcome to the Trakka Game!"));
   EXPECT_EQ(call.screen.Text(6, 25, 30), "╓" + Repeat("─", 28) + "╖");
   EXPECT_EQ(call.screen.Text(10, 25, 30), "╙" + Repeat("─", 28) + "╜");
   EXPECT_TRUE(call.screen.Shows("Sysop: John Sysop"));
   call.Type("\r");
 
-  ASSERT_TRUE(call.WaitFor("Would you like instructions"));
+  ASSERT_TRUE(call.WaitForText("Would you like instructions", 10));
   EXPECT_EQ(call.screen.Row(12), "    Would you like instructions " + std::string(e.firstName) + "?");
   call.Type("n\r");
-  ASSERT_TRUE(call.WaitFor("Please make a selection?"));
+  ASSERT_TRUE(call.WaitForText("Please make a selection?", 10));
   EXPECT_TRUE(call.screen.Shows("Main Menu"));
   call.Type("q\r");
-  ASSERT_TRUE(call.WaitFor("Would you like to see the Top Ten List?"));
+  ASSERT_TRUE(call.WaitForText("Would you like to see the Top Ten List?", 10));
   call.Type("n");
 
-  EXPECT_EQ(call.WaitForEnd(), 0) << "the door ends by itself after the goodbye";
+  EXPECT_EQ(call.WaitExit(10), 0) << "the door ends by itself after the goodbye";
   EXPECT_TRUE(call.screen.Shows("Sample BBS")) << "the goodbye names the BBS";
 
   EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/linux_shell.h"
 #include "platform/local_terminal.h"
 #include "platform/run_time_error.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 using platform::LinuxShell;
@@ -84,28 +84,27 @@ TEST(LinuxShell, HeadlessRunsNothing) {
 class LinuxShellOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    int slave = -1;
-    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
-    terminal_ = platform::LocalTerminal::Adopt(slave);
+    ASSERT_TRUE(pty_.ok());
+    terminal_ = platform::LocalTerminal::Adopt(pty_.TakeSlave());
     ASSERT_NE(terminal_, nullptr);
   }
   void TearDown() override {
     terminal_.reset();
-    close(master_);
+    pty_.CloseMaster();
   }
   // Everything the "sysop's terminal" showed so far.
   std::string Shown() const {
     std::string out;
     char buf[4096];
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{pty_.master(), POLLIN, 0};
     while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-      ssize_t n = read(master_, buf, sizeof buf);
+      ssize_t n = read(pty_.master(), buf, sizeof buf);
       if (n <= 0) break;
       out.append(buf, static_cast<size_t>(n));
     }
     return out;
   }
-  int master_ = -1;
+  testing_support::PtyPair pty_;
   std::unique_ptr<platform::LocalTerminal> terminal_;
 };
 

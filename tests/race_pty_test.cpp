@@ -15,6 +15,7 @@
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/visit_steps.h"
 
 using testing_support::CallerScreen;
 using testing_support::CrLfText;
@@ -45,10 +46,7 @@ class RaceOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(door.Ready()) << "no pty";
-    std::vector<std::string> drop = testing_support::DoorSysLines();
-    drop[0] = "COM1:";
-    node.Write("trakka.cfg", CrLfText({"DOOR.SYS", "Harbour Lights", "Sam", "Sysop"}));
-    node.Write("DOOR.SYS", CrLfText(drop));
+    testing_support::WriteNode(node, testing_support::Com1DoorSys());
     std::vector<std::string> arguments{"trakka.cfg"};
     if (Utf8()) arguments.insert(arguments.begin(), {"--charset", "utf-8"});
     // A UTF-8 caller is libvterm itself, fed the bytes as they come and
@@ -62,17 +60,8 @@ class RaceOnPty : public ::testing::Test {
 
   // From the welcome to the start of a race on horse 3 (the $2 default stake).
   void ToTheStart() {
-    ASSERT_TRUE(door.WaitForText("to Continue")) << logs.Read("stderr");
-    door.Type("\r");
-    ASSERT_TRUE(door.WaitForText("Would you like instructions"));
-    door.Type("n\r");
-    ASSERT_TRUE(door.WaitForText("Please make a selection?"));
-    door.Type("2\r");
-    ASSERT_TRUE(door.WaitForText("What Horse will win?"));
-    door.Type("3");
-    ASSERT_TRUE(door.WaitForText("Want to change your horse?"));
-    door.Type("\r");
-    ASSERT_TRUE(door.WaitForText("to Continue"));
+    ASSERT_TRUE(testing_support::ToMainMenu(door)) << logs.Read("stderr");
+    ASSERT_TRUE(testing_support::ToRaceStart(door, '3')) << logs.Read("stderr");
   }
 
   TempDir node, logs;

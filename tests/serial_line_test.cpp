@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,8 +19,11 @@
 
 #include "platform/linux_serial.h"
 #include "platform/run_time_error.h"
+#include "tests/support/caller_connection.h"
+#include "tests/support/pty_pair.h"
 
 using platform::LinuxSerialLine;
+using testing_support::CallerConnection;
 
 namespace {
 
@@ -97,32 +99,14 @@ void ExpectRaw(const Settings& s) {
   EXPECT_EQ(s.cc[VTIME], 0);
 }
 
-struct Pty {
-  int master = -1, slave = -1;
-  std::string path;
-  Pty() {
-    char name[128];
-    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    path = name;
-  }
-  ~Pty() {
-    CloseMaster();
-    CloseSlave();
-  }
-  void CloseMaster() {
-    if (master >= 0) close(master);
-    master = -1;
-  }
-  // Only the line under test then holds the caller's side.
-  void CloseSlave() {
-    if (slave >= 0) close(slave);
-    slave = -1;
-  }
-};
+using Pty = testing_support::PtyPair;
 
 class SerialLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("JAMBIX_COM1", pty.path.c_str(), 1); }
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    setenv("JAMBIX_COM1", pty.path().c_str(), 1);
+  }
   void TearDown() override { unsetenv("JAMBIX_COM1"); }
   Pty pty;
 };
@@ -155,14 +139,14 @@ class SerialUnopened : public SerialLineTest, public ::testing::WithParamInterfa
 TEST_P(SerialUnopened, EveryOperationIsANoOp) {
   const UnopenedCase& c = GetParam();
   termios quiet{};
-  ASSERT_EQ(tcgetattr(pty.master, &quiet), 0);
+  ASSERT_EQ(tcgetattr(pty.master(), &quiet), 0);
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // whatever the master reads came from the line
-  ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &quiet), 0);
+  ASSERT_EQ(tcsetattr(pty.master(), TCSANOW, &quiet), 0);
   LinuxSerialLine line;
   if (c.opens) line.Open(c.port, 8, 0, 0, 2);
   if (c.closedAfterUse) line.Close();
-  WriteMaster(pty.master, "abc\n");
-  ASSERT_TRUE(Readable(pty.slave));
+  WriteMaster(pty.master(), "abc\n");
+  ASSERT_TRUE(Readable(pty.slave()));
   if (c.callerHangsUp) {
     pty.CloseSlave();
     pty.CloseMaster();
@@ -177,9 +161,9 @@ TEST_P(SerialUnopened, EveryOperationIsANoOp) {
   EXPECT_FALSE(line.TakeCarrierLossEvent());
   EXPECT_EQ(line.Counters().reads + line.Counters().writes, 0u);
   if (!c.callerHangsUp) {
-    EXPECT_FALSE(Readable(pty.master, 0)) << "nothing reached the caller";
+    EXPECT_FALSE(Readable(pty.master(), 0)) << "nothing reached the caller";
     char buf[8];
-    EXPECT_EQ(read(pty.slave, buf, sizeof buf), 4) << "the line is still the kernel's";
+    EXPECT_EQ(read(pty.slave(), buf, sizeof buf), 4) << "the line is still the kernel's";
   }
 }
 
@@ -219,13 +203,13 @@ TEST_F(SerialLineTest, BytesBothWaysUnchangedAndInOrder) {
   EXPECT_EQ(line.Counters().writes, 0u) << "held back until the door waits";
   line.Flush();
   EXPECT_EQ(line.Counters().writes, 1u) << "one piece, one write";
-  EXPECT_EQ(ReadMaster(pty.master, all.size()), all);
+  EXPECT_EQ(ReadMaster(pty.master(), all.size()), all);
 
   std::string typed = all.substr(1) + "\r\n\r";
-  WriteMaster(pty.master, typed);
+  WriteMaster(pty.master(), typed);
   EXPECT_EQ(ReceiveLine(line, typed.size()), typed);
   EXPECT_EQ(line.ReadByte(), 0) << "empty ring";
-  EXPECT_FALSE(Readable(pty.master, 0)) << "nothing echoed back to the caller";
+  EXPECT_FALSE(Readable(pty.master(), 0)) << "nothing echoed back to the caller";
   EXPECT_EQ(line.CarrierLost(), 0);
   EXPECT_FALSE(line.TakeCarrierLossEvent());
 }
@@ -235,16 +219,16 @@ TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
   line.Open(1, 8, 0, 0, 2);
   line.FilterKeys(false);
   const std::string sent = Pattern(3000);
-  WriteMaster(pty.master, sent);
+  WriteMaster(pty.master(), sent);
   int queued = 0;
   for (int i = 0; i < 500 && queued < 3000; ++i) {
     poll(nullptr, 0, 10);  // the pty hands bytes over asynchronously
-    ioctl(pty.slave, FIONREAD, &queued);
+    ioctl(pty.slave(), FIONREAD, &queued);
   }
   ASSERT_EQ(queued, 3000);
 
   for (int i = 0; i < 5; ++i) EXPECT_EQ(line.DataWaiting(), 1);
-  ioctl(pty.slave, FIONREAD, &queued);
+  ioctl(pty.slave(), FIONREAD, &queued);
   EXPECT_EQ(queued, 3000 - LinuxSerialLine::kBufferSize) << "a full ring stops reading";
   EXPECT_EQ(ReceiveLine(line, sent.size()), sent);
 }
@@ -256,11 +240,11 @@ TEST_F(SerialLineTest, FullRingLeavesTheRestInTheKernelInOrder) {
 TEST_F(SerialLineTest, CallerKeysReachTheRingClean) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
-  WriteMaster(pty.master, "a\x1b[Ab\x1b[12;40Rc\r\nd\ne");
+  WriteMaster(pty.master(), "a\x1b[Ab\x1b[12;40Rc\r\nd\ne");
   EXPECT_EQ(ReceiveLine(line, 7), "abc\rd\re");
   EXPECT_LT(line.WaitHint(), 0) << "nothing held";
 
-  WriteMaster(pty.master, "\x1b");
+  WriteMaster(pty.master(), "\x1b");
   ASSERT_TRUE(Readable(line.PollFd()));
   EXPECT_EQ(line.DataWaiting(), 0) << "a lone ESC is held";
   const double hint = line.WaitHint();
@@ -272,23 +256,23 @@ TEST_F(SerialLineTest, CallerKeysReachTheRingClean) {
   EXPECT_LT(line.WaitHint(), 0);
 
   line.FilterKeys(false);  // the door reads a terminal's answer
-  WriteMaster(pty.master, "\x1b[1;1R");
+  WriteMaster(pty.master(), "\x1b[1;1R");
   EXPECT_EQ(ReceiveLine(line, 6), "\x1b[1;1R");
 }
 
 TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
-  WriteMaster(pty.master, Pattern(3000));
+  WriteMaster(pty.master(), Pattern(3000));
   int queued = 0;
   for (int i = 0; i < 500 && queued < 3000; ++i) {
     poll(nullptr, 0, 10);
-    ioctl(pty.slave, FIONREAD, &queued);
+    ioctl(pty.slave(), FIONREAD, &queued);
   }
   ASSERT_EQ(line.DataWaiting(), 1);
   line.FlushInput();
   EXPECT_EQ(line.DataWaiting(), 0);
-  WriteMaster(pty.master, "Z");
+  WriteMaster(pty.master(), "Z");
   EXPECT_EQ(ReceiveLine(line, 1), "Z");
   EXPECT_EQ(line.ReadByte(), 0);
 }
@@ -353,14 +337,14 @@ TEST_F(SerialLineTest, CloseAndReopenKeepTheCallerOnTheLine) {
     EXPECT_EQ(line.CarrierLost(), 0) << round;
     line.Send("ping");
     line.Flush();
-    EXPECT_EQ(ReadMaster(pty.master, 4), "ping") << round;
-    WriteMaster(pty.master, "pong");
+    EXPECT_EQ(ReadMaster(pty.master(), 4), "ping") << round;
+    WriteMaster(pty.master(), "pong");
     EXPECT_EQ(ReceiveLine(line, 4), "pong") << round;
     line.Close();
-    EXPECT_EQ(Events(pty.master) & POLLHUP, 0) << "the caller's side still sees the line up";
+    EXPECT_EQ(Events(pty.master()) & POLLHUP, 0) << "the caller's side still sees the line up";
   }
   line.Release();
-  EXPECT_NE(Events(pty.master) & POLLHUP, 0) << "the door's end lets the line go";
+  EXPECT_NE(Events(pty.master()) & POLLHUP, 0) << "the door's end lets the line go";
 }
 
 // Bytes held back in the send buffer go out, in order, before the line is
@@ -371,23 +355,23 @@ TEST_F(SerialLineTest, HeldBackBytesGoOutBeforeCloseReopenAndEnd) {
     LinuxSerialLine line;
     line.Open(1, 8, 0, 0, 2);
     line.Send("one ");
-    EXPECT_FALSE(Readable(pty.master, 0)) << "held back";
+    EXPECT_FALSE(Readable(pty.master(), 0)) << "held back";
     line.Close();
-    EXPECT_EQ(ReadMaster(pty.master, 4), "one ");
+    EXPECT_EQ(ReadMaster(pty.master(), 4), "one ");
     line.Open(1, 8, 0, 0, 2);
     line.Send("two ");
     line.Open(1, 8, 0, 0, 2);  // an Open while open closes first
-    EXPECT_EQ(ReadMaster(pty.master, 4), "two ");
+    EXPECT_EQ(ReadMaster(pty.master(), 4), "two ");
     line.Send("three ");
     line.Release();
-    EXPECT_EQ(ReadMaster(pty.master, 6), "three ");
+    EXPECT_EQ(ReadMaster(pty.master(), 6), "three ");
     line.Open(1, 8, 0, 0, 2);
     line.Send(std::string(LinuxSerialLine::kSendBufferBytes, 'x'));
-    EXPECT_TRUE(Readable(pty.master, 1000)) << "a full buffer goes without waiting for a flush";
-    EXPECT_EQ(ReadMaster(pty.master, LinuxSerialLine::kSendBufferBytes).size(), LinuxSerialLine::kSendBufferBytes);
+    EXPECT_TRUE(Readable(pty.master(), 1000)) << "a full buffer goes without waiting for a flush";
+    EXPECT_EQ(ReadMaster(pty.master(), LinuxSerialLine::kSendBufferBytes).size(), LinuxSerialLine::kSendBufferBytes);
     line.Send("four");
   }
-  EXPECT_EQ(ReadMaster(pty.master, 4), "four") << "the destructor too";
+  EXPECT_EQ(ReadMaster(pty.master(), 4), "four") << "the destructor too";
 }
 
 TEST_F(SerialLineTest, KeyTypedWhileClosedIsReadAfterReopen) {
@@ -395,7 +379,7 @@ TEST_F(SerialLineTest, KeyTypedWhileClosedIsReadAfterReopen) {
   LinuxSerialLine line;
   line.Open(1, 8, 0, 0, 2);
   line.Close();
-  WriteMaster(pty.master, "q");
+  WriteMaster(pty.master(), "q");
   line.Open(1, 8, 0, 0, 2);
   EXPECT_EQ(ReceiveLine(line, 1), "q");
 }
@@ -413,15 +397,15 @@ class SerialGivesBack : public SerialLineTest,
 TEST_P(SerialGivesBack, SettingsExactlyAsFound) {
   auto [found, ends] = GetParam();
   termios t{};
-  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  ASSERT_EQ(tcgetattr(pty.master(), &t), 0);
   found.prepare(t);
-  ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &t), 0);
-  const Settings before = SettingsOf(pty.master);
+  ASSERT_EQ(tcsetattr(pty.master(), TCSANOW, &t), 0);
+  const Settings before = SettingsOf(pty.master());
   pty.CloseSlave();
   {
     LinuxSerialLine line;
     line.Open(1, 8, 0, 0, 2);
-    Settings during = SettingsOf(pty.master);
+    Settings during = SettingsOf(pty.master());
     ExpectRaw(during);
     EXPECT_NE(during.cflag & CRTSCTS, 0u);
     EXPECT_EQ(during.cflag & (CSIZE | PARENB | PARODD), before.cflag & (CSIZE | PARENB | PARODD))
@@ -432,7 +416,7 @@ TEST_P(SerialGivesBack, SettingsExactlyAsFound) {
         // The door's own close within a visit keeps its settings (a cooked
         // second would echo the caller's keys); only the end gives them back.
         line.Close();
-        EXPECT_EQ(SettingsOf(pty.master), during);
+        EXPECT_EQ(SettingsOf(pty.master()), during);
         break;
       case Ends::ReleaseAfterReopens:
         line.Close();
@@ -440,13 +424,13 @@ TEST_P(SerialGivesBack, SettingsExactlyAsFound) {
         line.Close();
         line.Open(1, 8, 0, 0, 1);
         line.Release();
-        EXPECT_EQ(SettingsOf(pty.master), before);
+        EXPECT_EQ(SettingsOf(pty.master()), before);
         break;
       case Ends::Destructor:
         break;
     }
   }
-  EXPECT_EQ(SettingsOf(pty.master), before);
+  EXPECT_EQ(SettingsOf(pty.master()), before);
 }
 
 void CookedWithHupcl(termios& t) { t.c_cflag |= HUPCL; }
@@ -484,10 +468,10 @@ class SerialDoorMode : public SerialLineTest, public ::testing::WithParamInterfa
 
 TEST_P(SerialDoorMode, FramingAndHandshake) {
   const ModeCase& c = GetParam();
-  const Settings before = SettingsOf(pty.master);
+  const Settings before = SettingsOf(pty.master());
   LinuxSerialLine line;
   line.Open(1, c.dataBits, c.parity, c.speed, c.handshake);
-  Settings during = SettingsOf(pty.master);
+  Settings during = SettingsOf(pty.master());
   ExpectRaw(during);
   EXPECT_EQ(during.cflag & c.cflagMask, c.cflag);
   EXPECT_EQ(during.iflag & c.iflagMask, c.iflag);
@@ -525,12 +509,12 @@ TEST_F(SerialLineTest, PeerThatStopsReadingDoesNotHangSend) {
   EXPECT_FALSE(line.TakeCarrierLossEvent());
   EXPECT_EQ(line.CarrierLost(), 0);
   char buf[4096];
-  while (Readable(pty.master, 200) && read(pty.master, buf, sizeof buf) > 0) {
+  while (Readable(pty.master(), 200) && read(pty.master(), buf, sizeof buf) > 0) {
   }
   line.Send("ok");
   line.Flush();
   EXPECT_FALSE(line.TakeCarrierLossEvent());
-  EXPECT_EQ(ReadMaster(pty.master, 2), "ok");
+  EXPECT_EQ(ReadMaster(pty.master(), 2), "ok");
 }
 
 // Fds 0 and 1 pointed at ptys for the scope; observations are checked after
@@ -568,29 +552,30 @@ class SerialStdio : public ::testing::TestWithParam<bool> {};
 TEST_P(SerialStdio, DoorOwnDescriptorsSetRawAndGivenBack) {
   const bool twoTtys = GetParam();
   Pty a, b;
+  ASSERT_TRUE(a.ok() && b.ok());
   Pty& outPty = twoTtys ? b : a;
-  const Settings inBefore = SettingsOf(a.master), outBefore = SettingsOf(outPty.master);
+  const Settings inBefore = SettingsOf(a.master()), outBefore = SettingsOf(outPty.master());
   setenv("JAMBIX_COM3", "stdio", 1);
   StdioSeen seen;
   {
-    StdioOnto redirect(a.slave, outPty.slave);
+    StdioOnto redirect(a.slave(), outPty.slave());
     seen.fd0Flags = fcntl(0, F_GETFL);
     seen.fd1Flags = fcntl(1, F_GETFL);
     LinuxSerialLine line;
     line.Open(3, 8, 0, 0, 2);
-    seen.inDuring = SettingsOf(a.master);
-    seen.outDuring = SettingsOf(outPty.master);
+    seen.inDuring = SettingsOf(a.master());
+    seen.outDuring = SettingsOf(outPty.master());
     seen.fd0FlagsDuring = fcntl(0, F_GETFL);
-    seen.wrote = write(a.master, "hi\r", 3);
+    seen.wrote = write(a.master(), "hi\r", 3);
     seen.received = ReceiveLine(line, 3);
     line.Send("out\n");
     line.Flush();
-    seen.sent = ReadMaster(outPty.master, 4);
+    seen.sent = ReadMaster(outPty.master(), 4);
     line.Close();
     line.Open(3, 8, 0, 0, 2);
     line.Release();
-    seen.inAfter = SettingsOf(a.master);
-    seen.outAfter = SettingsOf(outPty.master);
+    seen.inAfter = SettingsOf(a.master());
+    seen.outAfter = SettingsOf(outPty.master());
     seen.fdsStillOpen = fcntl(0, F_GETFD) >= 0 && fcntl(1, F_GETFD) >= 0;
 
     line.Open(3, 8, 0, 0, 2);
@@ -621,26 +606,24 @@ INSTANTIATE_TEST_SUITE_P(Ttys, SerialStdio, ::testing::Values(false, true),
 // A caller on a socket (a bridge handing the door its standard input and
 // output) has no tcflush: the flush must still drop what waits in the kernel.
 TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  CallerConnection sp(CallerConnection::kSocketPair);
+  ASSERT_TRUE(sp.ok());
   const std::string burst = Pattern(3000);
-  ASSERT_EQ(write(sv[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+  ASSERT_EQ(write(sp.caller, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
   setenv("JAMBIX_COM2", "stdio", 1);
   int waitingBefore = -1, waitingAfter = -1;
   std::string next;
   {
-    StdioOnto redirect(sv[0], sv[0]);
+    StdioOnto redirect(sp.host, sp.host);
     LinuxSerialLine line;
     line.Open(2, 8, 0, 0, 2);
     waitingBefore = line.DataWaiting();
     line.FlushInput();
     waitingAfter = line.DataWaiting();
-    if (write(sv[1], "Z", 1) == 1) next = ReceiveLine(line, 2);
+    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 2);
     line.Release();
   }
   unsetenv("JAMBIX_COM2");
-  close(sv[0]);
-  close(sv[1]);
   EXPECT_EQ(waitingBefore, 1);
   EXPECT_EQ(waitingAfter, 0);
   EXPECT_EQ(next, "Z") << "only what came after the flush is read";
@@ -700,20 +683,6 @@ const std::string kIac = "\xFF";
 std::string Cmd(int verb, int option) { return kIac + static_cast<char>(verb) + static_cast<char>(option); }
 const std::string kOffer = Cmd(251, 1) + Cmd(251, 3) + Cmd(251, 0) + Cmd(253, 0);
 
-struct SocketPair {
-  int host = -1, caller = -1;  // host: the descriptor handed to the door
-  SocketPair() {
-    int sv[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    host = sv[0];
-    caller = sv[1];
-  }
-  ~SocketPair() {
-    if (host >= 0) close(host);
-    if (caller >= 0) close(caller);
-  }
-};
-
 // The socket as the host handed it over: file flags and the options a door
 // could be tempted to set.
 struct SocketState {
@@ -742,7 +711,8 @@ SocketState StateOf(int fd) {
 class SocketLine : public ::testing::TestWithParam<bool> {};  // the host's socket non-blocking
 
 TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
-  SocketPair sp;
+  CallerConnection sp(CallerConnection::kSocketPair);
+  ASSERT_TRUE(sp.ok());
   if (GetParam()) fcntl(sp.host, F_SETFL, fcntl(sp.host, F_GETFL) | O_NONBLOCK);
   const SocketState before = StateOf(sp.host);
   {
@@ -778,42 +748,13 @@ TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
 INSTANTIATE_TEST_SUITE_P(HostFlags, SocketLine, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "NonBlocking" : "Blocking"; });
 
-// A TCP connection on 127.0.0.1, accepted as a host accepts its callers.
-struct TcpPair {
-  int host = -1, caller = -1;
-  TcpPair() {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
-    EXPECT_EQ(listen(listener, 1), 0);
-    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    caller = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), len), 0);
-    host = accept(listener, nullptr, nullptr);
-    close(listener);
-  }
-  ~TcpPair() {
-    if (host >= 0) close(host);
-    if (caller >= 0) close(caller);
-  }
-  // The caller's side resets the connection (RST), as a dropped link does.
-  void Reset() {
-    linger l{1, 0};
-    setsockopt(caller, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    close(caller);
-    caller = -1;
-  }
-};
-
 enum class Gone { EndOfFile, Reset, WriteAfterClose };
 
 class SocketHangUp : public ::testing::TestWithParam<Gone> {};
 
 TEST_P(SocketHangUp, IsALostCarrier) {
-  TcpPair tcp;
+  CallerConnection tcp(CallerConnection::kTcp);
+  ASSERT_TRUE(tcp.ok());
   LinuxSerialLine line;
   line.OpenHandle(2, tcp.host, 1, 0, 2);
   ASSERT_EQ(ReadMaster(tcp.caller, kOffer.size()), kOffer);
@@ -831,8 +772,7 @@ TEST_P(SocketHangUp, IsALostCarrier) {
       EXPECT_EQ(line.DataWaiting(), 0);
       break;
     case Gone::WriteAfterClose:
-      close(tcp.caller);
-      tcp.caller = -1;
+      tcp.CloseCaller();
       poll(nullptr, 0, 50);
       for (int i = 0; i < 3 && !line.TakeCarrierLossEvent(); ++i) {
         line.Send(std::string(1000, 'x'));  // EPIPE once the peer's RST is back
@@ -864,21 +804,22 @@ bool SameDevice(int a, int b) {
 // says, else stdio (telnet) or the COM port's mapping (serial).
 TEST_F(SerialLineTest, Door32HandleOrItsFallBack) {
   Pty other;
+  ASSERT_TRUE(other.ok());
   {
     LinuxSerialLine line;  // comm type 1, an open terminal handle: that terminal
-    line.OpenHandle(1, other.slave, 1, 0, 2);
-    EXPECT_TRUE(SameDevice(line.PollFd(), other.slave));
+    line.OpenHandle(1, other.slave(), 1, 0, 2);
+    EXPECT_TRUE(SameDevice(line.PollFd(), other.slave()));
     line.Send("t");
     line.Flush();
-    EXPECT_EQ(ReadMaster(other.master, 1), "t");
+    EXPECT_EQ(ReadMaster(other.master(), 1), "t");
     line.Close();
     line.Open(1, 8, 0, 0, 2);  // the reopen keeps to the handle's line, not COM1's
-    EXPECT_TRUE(SameDevice(line.PollFd(), other.slave));
+    EXPECT_TRUE(SameDevice(line.PollFd(), other.slave()));
   }
   {
     LinuxSerialLine line;  // comm type 1, a handle that is not open: COM1 through the map
     line.OpenHandle(1, 987, 1, 0, 2);
-    EXPECT_TRUE(SameDevice(line.PollFd(), pty.slave));
+    EXPECT_TRUE(SameDevice(line.PollFd(), pty.slave()));
   }
   {
     LinuxSerialLine line;  // comm type 2, a handle that is not open: stdio
@@ -891,7 +832,8 @@ TEST_F(SerialLineTest, Door32HandleOrItsFallBack) {
 // `telnet` in the port map: the door's standard input and output are the
 // caller's connection (inetd, socket activation, socat), spoken to in telnet.
 TEST(SerialStdioTelnet, StdioSpeaksTelnet) {
-  SocketPair sp;
+  CallerConnection sp(CallerConnection::kSocketPair);
+  ASSERT_TRUE(sp.ok());
   setenv("JAMBIX_COM4", "telnet", 1);
   std::string offer, sent, received;
   {

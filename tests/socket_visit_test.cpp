@@ -19,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/caller_connection.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::CallerConnection;
 using testing_support::CallerScreen;
 using testing_support::TempDir;
 
@@ -107,30 +109,6 @@ class TelnetPeer {
   int state_ = 0;
 };
 
-// The two ends of a caller's connection: a socket pair, or TCP on 127.0.0.1.
-void Connect(bool tcp, int& host, int& caller) {
-  if (!tcp) {
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    host = sv[0];
-    caller = sv[1];
-    return;
-  }
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  caller = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), len), 0);
-  host = accept(listener, nullptr, nullptr);
-  close(listener);
-  ASSERT_GE(host, 0);
-}
-
 // The door as a host starts it: the connection on kHandle, no terminal
 // (a session of its own), standard input and output on /dev/null.
 pid_t StartDoor(const TempDir& node, int host, int caller) {
@@ -171,8 +149,9 @@ TEST_P(SocketVisit, WelcomeToGoodbyeWithDoor32SysLeftAsItWas) {
   node.Write("DOOR32.SYS", door32);
   // The BBS's name holds a code page 437 blank (0xFF), which telnet must double.
   node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour\xFFLights\r\nSam\r\nSysop\r\n");
-  int host = -1, caller = -1;
-  Connect(GetParam(), host, caller);
+  CallerConnection connection(GetParam() ? CallerConnection::kTcp : CallerConnection::kSocketPair);
+  ASSERT_TRUE(connection.ok());
+  const int host = connection.host, caller = connection.caller;
   const int hostFlags = fcntl(host, F_GETFL);
   pid_t pid = StartDoor(node, host, caller);
   ASSERT_GT(pid, 0);
@@ -206,8 +185,6 @@ TEST_P(SocketVisit, WelcomeToGoodbyeWithDoor32SysLeftAsItWas) {
   ASSERT_EQ(poll(&p, 1, 2000), 1);
   EXPECT_EQ(read(host, &c, 1), 1);
   EXPECT_EQ(c, '!');
-  close(host);
-  close(caller);
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, SocketVisit, ::testing::Values(false, true),
@@ -220,13 +197,13 @@ TEST(SocketVisitHangUp, EndsTheVisit) {
   const std::string door32 = CrLf({"2", "7", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "", "100", "45", "1", "3"});
   node.Write("DOOR32.SYS", door32);
   node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
-  int host = -1, caller = -1;
-  Connect(true, host, caller);
-  pid_t pid = StartDoor(node, host, caller);
-  close(host);  // only the door holds the host's side now
-  TelnetPeer peer(caller);
+  CallerConnection connection(CallerConnection::kTcp);
+  ASSERT_TRUE(connection.ok());
+  pid_t pid = StartDoor(node, connection.host, connection.caller);
+  connection.CloseHost();  // only the door holds the host's side now
+  TelnetPeer peer(connection.caller);
   ASSERT_TRUE(peer.WaitForText("to Continue"));
-  close(caller);
+  connection.CloseCaller();
   EXPECT_EQ(WaitExit(pid, 5), 0) << node.Read("stderr");
   EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
 }

@@ -26,6 +26,7 @@
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
+#include "tests/support/visit_steps.h"
 
 using namespace testing_support;
 
@@ -614,13 +615,8 @@ TEST_P(ProgramDoor32, AVisitFromTheOptions) {
   ASSERT_TRUE(door.WaitForText("to Continue")) << ErrorOutput();
   EXPECT_TRUE(door.screen.Shows("Welcome to the Trakka Game!"));
   EXPECT_TRUE(door.screen.Shows("Sysop: John Sysop"));
-  door.Type("\r");
-  ASSERT_TRUE(door.WaitForText("Would you like instructions"));
-  door.Type("n\r");
-  ASSERT_TRUE(door.WaitForText("Please make a selection?"));
-  door.Type("q\r");
-  ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
-  door.Type("n");
+  ASSERT_TRUE(testing_support::ToMainMenu(door)) << ErrorOutput();
+  ASSERT_TRUE(testing_support::QuitWithoutTopTen(door)) << ErrorOutput();
   EXPECT_EQ(door.WaitExit(10), 0) << ErrorOutput();
   EXPECT_TRUE(door.screen.Shows("reloads.")) << "the goodbye";
   EXPECT_EQ(ErrorOutput(), "");

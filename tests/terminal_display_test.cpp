@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -18,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@
 #include "platform/terminal_display.h"
 #include "terminal/render_diff.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/pty_pair.h"
 
 using platform::LocalTerminal;
 using terminal::MakeAttr;
@@ -59,12 +60,6 @@ Screen FrameA() {
   return s;
 }
 
-// A PC colour as the terminal model's palette index (ANSI order: red first).
-int Palette(int pc) {
-  constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (pc & 8) | kPcToAnsi[pc & 7];
-}
-
 ::testing::AssertionResult Shows(const CallerScreen& term, const Screen& s) {
   int wrong = 0;
   std::string report;
@@ -72,8 +67,8 @@ int Palette(int pc) {
     for (int c = 1; c <= Screen::kCols; ++c) {
       const terminal::Cell want = s.Read(r, c);
       const auto got = term.Cell(r, c);
-      const bool same = got.glyph == testing_support::Cp437Glyph(want.ch) && got.fg == Palette(want.attr & 15) &&
-                        got.bg == Palette((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0);
+      const bool same = got.glyph == testing_support::Cp437Glyph(want.ch) && got.fg == testing_support::PcColourIndex(want.attr & 15) &&
+                        got.bg == testing_support::PcColourIndex((want.attr >> 4) & 7) && got.blink == ((want.attr & 0x80) != 0);
       if (!same && ++wrong <= 5) {
         report += " (" + std::to_string(r) + "," + std::to_string(c) + ") shows '" + got.glyph + "' fg " +
                   std::to_string(got.fg) + " bg " + std::to_string(got.bg) + (got.blink ? " blink" : "") +
@@ -234,34 +229,18 @@ TEST(PaintTerminalSize, SmallerTerminalShowsOneLineSayingSo) {
 
 // A pty standing for the sysop's terminal; what the door writes is read back
 // up to a marker the test writes after it, so no read depends on timing.
-class Pty {
+class Pty : public testing_support::PtyPair {
  public:
-  Pty() {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    Resize(25, 80);
-  }
-  ~Pty() {
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-  bool ok() const { return master_ >= 0; }
-  int slave() const { return slave_; }
-  void Resize(int rows, int cols) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
+  Pty() : PtyPair(Options{.nonBlockingMaster = true, .rows = 25, .cols = 80}) {}
   termios Modes() const {
     termios t{};
-    tcgetattr(slave_, &t);
+    tcgetattr(slave(), &t);
     return t;
   }
   // Reads what the terminal holds now, without a marker.
   void Drain() {
     char buf[4096];
-    while (read(master_, buf, sizeof buf) > 0) {
+    while (read(master(), buf, sizeof buf) > 0) {
     }
   }
   // Everything written to the terminal so far.
@@ -270,62 +249,68 @@ class Pty {
     terminal.WriteAll(kMarker);
     std::string got;
     while (got.size() < kMarker.size() || got.compare(got.size() - kMarker.size(), kMarker.size(), kMarker) != 0) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{master(), POLLIN, 0};
       if (poll(&p, 1, 10000) <= 0) break;  // a safety net only: the marker always comes
       char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
+      const ssize_t n = read(master(), buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
     }
     if (got.size() >= kMarker.size()) got.resize(got.size() - kMarker.size());
     return got;
   }
-
- private:
-  int master_ = -1, slave_ = -1;
 };
 
-TEST(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
+// The display on a pty standing for the sysop's terminal.
+class TerminalDisplayOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    terminal = LocalTerminal::Adopt(dup(pty.slave()));
+    ASSERT_NE(terminal, nullptr);
+    display.emplace(*terminal);
+  }
   Pty pty;
-  ASSERT_TRUE(pty.ok());
-  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
-  ASSERT_NE(terminal, nullptr);
-  TerminalDisplay display(*terminal);
+  std::unique_ptr<LocalTerminal> terminal;
+  std::optional<TerminalDisplay> display;
+};
+
+TEST_F(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
   const Screen a = FrameA();
   Screen b = a;
   b.PutText(10, 10, "changed", MakeAttr(13, 0));
 
   CallerScreen term(25, 80);
-  display.Show(a, 0);
+  display->Show(a, 0);
   term.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(term, a));
-  display.Show(a, 0);
+  display->Show(a, 0);
   EXPECT_EQ(pty.Take(*terminal), "") << "an unchanged screen is not painted again";
-  display.Show(b, 0);
+  display->Show(b, 0);
   term.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(term, b));
 
   pty.Resize(20, 60);
-  display.Show(b, 0);
+  display->Show(b, 0);
   CallerScreen small(20, 60);
   small.FeedUtf8(pty.Take(*terminal));
   EXPECT_EQ(small.Row(1), "The door needs an 80 x 25 terminal; this one is 60 x 20.");
-  display.Show(a, 0);
+  display->Show(a, 0);
   EXPECT_EQ(pty.Take(*terminal), "") << "the message is not repeated";
 
   pty.Resize(25, 80);
-  display.Show(a, 0);
+  display->Show(a, 0);
   CallerScreen grown(25, 80);
   grown.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(grown, a)) << "a terminal grown back is painted in full";
 
   terminal->Suspend();
   pty.Take(*terminal);
-  display.Show(b, 0);
-  display.Show(b, 1);
+  display->Show(b, 0);
+  display->Show(b, 1);
   EXPECT_EQ(pty.Take(*terminal), "") << "nothing is painted over the sysop's shell";
 
   terminal->Resume();
-  display.Show(a, 0);
+  display->Show(a, 0);
   CallerScreen resumed(25, 80);
   resumed.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(resumed, a)) << "after Resume the screen is painted in full";
@@ -333,29 +318,24 @@ TEST(TerminalDisplayOnPty, PaintsDiffsAndRepaintsFullyAfterResizeAndResume) {
 
 // The bell is part of the frame: after the cells, once per ring, and not
 // again for a ring already shown; a suspended terminal loses its rings.
-TEST(TerminalDisplayOnPty, BellsFollowTheirFrameOncePerRing) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
-  ASSERT_NE(terminal, nullptr);
-  TerminalDisplay display(*terminal);
+TEST_F(TerminalDisplayOnPty, BellsFollowTheirFrameOncePerRing) {
   const Screen a = FrameA();
   Screen b = a;
   b.PutText(10, 10, "rung", MakeAttr(13, 0));
-  display.Show(a, 0);
+  display->Show(a, 0);
   pty.Take(*terminal);
-  display.Show(b, 2);
+  display->Show(b, 2);
   const std::string out = pty.Take(*terminal);
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out.find('\a'), out.size() - 2) << "the frame first, then the two rings";
   EXPECT_NE(out.find("rung"), std::string::npos);
-  display.Show(b, 2);
+  display->Show(b, 2);
   EXPECT_EQ(pty.Take(*terminal), "");
   terminal->Suspend();
-  display.Show(b, 3);
+  display->Show(b, 3);
   terminal->Resume();
   pty.Take(*terminal);
-  display.Show(b, 3);
+  display->Show(b, 3);
   EXPECT_EQ(pty.Take(*terminal).find('\a'), std::string::npos) << "a ring over the shell is not kept";
 }
 
@@ -363,21 +343,16 @@ TEST(TerminalDisplayOnPty, BellsFollowTheirFrameOncePerRing) {
 // returns (the watchdog alarm ends the test otherwise), what it could not
 // take is dropped, and once it reads again the next paint is a full one
 // that shows exactly the model. The sysop's shell gets a blocking terminal.
-TEST(TerminalDisplayOnPty, AFullTerminalDropsThePaintAndTheNextIsFull) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  auto terminal = LocalTerminal::Adopt(dup(pty.slave()));
-  ASSERT_NE(terminal, nullptr);
-  TerminalDisplay display(*terminal);
+TEST_F(TerminalDisplayOnPty, AFullTerminalDropsThePaintAndTheNextIsFull) {
   Screen frames[2] = {FrameA(), FrameA()};
   frames[1].SetWindow(1, 25);
   for (int r = 1; r <= 25; ++r) frames[1].PutText(r, 1, std::string(80, '\xc4'), MakeAttr(r % 16, r % 8));
   alarm(20);
-  for (int i = 0; i < 400; ++i) display.Show(frames[i % 2], 0);  // megabytes into a pty nobody reads
+  for (int i = 0; i < 400; ++i) display->Show(frames[i % 2], 0);  // megabytes into a pty nobody reads
   alarm(0);
   pty.Drain();  // the reader comes back: everything so far, cut pieces and all
   const Screen last = FrameA();
-  display.Show(last, 0);
+  display->Show(last, 0);
   CallerScreen fresh(25, 80);
   fresh.FeedUtf8(pty.Take(*terminal));
   EXPECT_TRUE(Shows(fresh, last));

@@ -29,6 +29,7 @@
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/visit_steps.h"
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -394,18 +395,11 @@ INSTANTIATE_TEST_SUITE_P(Script, TestCall, ::testing::Combine(::testing::Bool(),
 TEST(NodeConsoleInTmux, ShowsTheNodeTakesKeysAndDetaches) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir node, logs;
-  std::vector<std::string> drop = testing_support::DoorSysLines();
-  drop[0] = "COM1:";
-  node.Write("trakka.cfg", testing_support::CrLfText({"DOOR.SYS", "Harbour Lights", "Sam", "Sysop"}));
-  node.Write("DOOR.SYS", testing_support::CrLfText(drop));
+  testing_support::WriteNode(node, testing_support::Com1DoorSys());
   testing_support::DoorProcess door;
   door.onStdio = true;
   ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
-  ASSERT_TRUE(door.WaitForText("to Continue"));
-  door.Type("\r");
-  ASSERT_TRUE(door.WaitForText("Would you like instructions"));
-  door.Type("n\r");
-  ASSERT_TRUE(door.WaitForText("Please make a selection?"));
+  ASSERT_TRUE(testing_support::ToMainMenu(door));
 
   Tmux tmux;
   ASSERT_TRUE(tmux.Start(100, 30, logs.path(),
@@ -430,9 +424,7 @@ TEST(NodeConsoleInTmux, ShowsTheNodeTakesKeysAndDetaches) {
   EXPECT_TRUE(tmux.Pane().Shows("detached from node 3"));
 
   EXPECT_FALSE(door.Ended()) << "the node goes on";
-  door.Type("q\r");
-  ASSERT_TRUE(door.WaitForText("Would you like to see the Top Ten List?"));
-  door.Type("n");
+  ASSERT_TRUE(testing_support::QuitWithoutTopTen(door));
   EXPECT_EQ(door.WaitExit(), 0);
 }
 

@@ -54,6 +54,11 @@ void OnOutput(const char* s, size_t len, void* user) {
 
 const std::string& Cp437Glyph(unsigned char byte) { return Chart()[byte]; }
 
+int PcColourIndex(int pc) {
+  constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (pc & 8) | kAnsiOrder[pc & 7];
+}
+
 // state: 0 text, 1 after ESC (and intermediates), 2 inside a CSI. Bytes of a
 // sequence below 128 pass for libvterm to judge; one of 128 or above is text.
 std::string Cp437StreamToUtf8(std::string_view bytes, int& state) {

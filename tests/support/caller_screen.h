@@ -26,6 +26,10 @@ const std::string& Cp437Glyph(unsigned char byte);
 // calls through state (0 when none is open).
 std::string Cp437StreamToUtf8(std::string_view bytes, int& state);
 
+// A PC colour (0-15, blue first) as the palette index a terminal shows it
+// under (ANSI order, red first; 8-15 the bright ones): this file's own table.
+int PcColourIndex(int pc);
+
 struct CallerCell {
   std::string glyph;  // UTF-8, a blank for an empty cell
   int fg = 7, bg = 0;  // palette index 0-15 (bold lifts 0-7 to 8-15) / 0-7

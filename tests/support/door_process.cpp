@@ -37,31 +37,15 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-DoorProcess::DoorProcess() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-  const char* name = ptsname(master_);
-  if (name == nullptr) return;
-  slavePath_ = name;
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  int slave = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios t{};
-  if (slave < 0 || tcgetattr(slave, &t) != 0) {
-    if (slave >= 0) close(slave);
-    return;
-  }
-  cfmakeraw(&t);
-  tcsetattr(slave, TCSANOW, &t);
-  slave_ = slave;
-}
+// The slave raw, as a BBS host sets its line before the door runs.
+DoorProcess::DoorProcess() : pty_(PtyPair::Options{.rawSlave = true, .nonBlockingMaster = true}) {}
 
 DoorProcess::~DoorProcess() {
   if (pid_ > 0 && !ended_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  for (int fd : {master_, slave_, pidfd_})
-    if (fd >= 0) close(fd);
+  if (pidfd_ >= 0) close(pidfd_);
 }
 
 bool DoorProcess::Start(const std::string& program, const std::string& dir, const std::string& argument,
@@ -75,7 +59,7 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
     if (strncmp(*e, "JAMBIX_COM", 10) != 0) env.emplace_back(*e);
-  env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : slavePath_));
+  env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : pty_.path()));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -96,7 +80,7 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (onStdio) {
       // The caller's pty becomes the door's terminal and its stdio.
-      int tty = open(slavePath_.c_str(), O_RDWR);
+      int tty = open(pty_.path().c_str(), O_RDWR);
       if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
       dup2(tty, 0);
       dup2(tty, 1);
@@ -119,14 +103,14 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
 void DoorProcess::Write(const std::string& bytes) {
   // A door that stopped reading leaves the keys unsent after a while.
   const Clock::time_point deadline = After(5);
-  for (size_t at = 0; at < bytes.size() && master_ >= 0;) {
-    ssize_t n = write(master_, bytes.data() + at, bytes.size() - at);
+  for (size_t at = 0; at < bytes.size() && pty_.master() >= 0;) {
+    ssize_t n = write(pty_.master(), bytes.data() + at, bytes.size() - at);
     if (n > 0) {
       at += static_cast<size_t>(n);
     } else if (errno == EAGAIN) {
       const int left = MillisecondsLeft(deadline);
       if (left == 0) return;
-      pollfd p{master_, POLLOUT, 0};
+      pollfd p{pty_.master(), POLLOUT, 0};
       poll(&p, 1, left);
     } else if (errno != EINTR) {
       return;
@@ -146,18 +130,18 @@ bool DoorProcess::FloodUntil(const std::string& chunk, const std::function<bool(
       return done();
     }
     const int left = MillisecondsLeft(deadline);
-    if (left == 0 || master_ < 0) return false;
-    if (write(master_, chunk.data(), chunk.size()) < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd fds[2] = {{master_, POLLIN | POLLOUT, 0}, {pidfd_, POLLIN, 0}};
+    if (left == 0 || pty_.master() < 0) return false;
+    if (write(pty_.master(), chunk.data(), chunk.size()) < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd fds[2] = {{pty_.master(), POLLIN | POLLOUT, 0}, {pidfd_, POLLIN, 0}};
     poll(fds, pidfd_ >= 0 ? 2 : 1, std::min(left, 20));
   }
 }
 
 void DoorProcess::ReadAvailable() {
-  if (master_ < 0) return;
+  if (pty_.master() < 0) return;
   char buf[8192];
   for (;;) {
-    ssize_t n = read(master_, buf, sizeof buf);
+    ssize_t n = read(pty_.master(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     received_.append(buf, static_cast<size_t>(n));
@@ -192,6 +176,19 @@ bool DoorProcess::Reap() {
 
 bool DoorProcess::Ended() { return Reap(); }
 
+bool DoorProcess::EndsUnread(double seconds) {
+  const Clock::time_point deadline = After(seconds);
+  for (;;) {
+    if (Reap()) return true;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return false;
+    pollfd p{pidfd_, POLLIN, 0};
+    // Without a pidfd the door's end is looked for every 20 ms.
+    if (pidfd_ >= 0) poll(&p, 1, left);
+    else poll(nullptr, 0, std::min(left, 20));
+  }
+}
+
 bool DoorProcess::WaitUntil(const std::function<bool()>& done, double seconds) {
   const Clock::time_point deadline = After(seconds);
   for (;;) {
@@ -205,7 +202,7 @@ bool DoorProcess::WaitUntil(const std::function<bool()>& done, double seconds) {
     if (left == 0) return false;
     pollfd fds[2];
     nfds_t n = 0;
-    if (master_ >= 0) fds[n++] = {master_, POLLIN, 0};
+    if (pty_.master() >= 0) fds[n++] = {pty_.master(), POLLIN, 0};
     if (pidfd_ >= 0) fds[n++] = {pidfd_, POLLIN, 0};
     // Without a pidfd the door's end is looked for every 20 ms.
     poll(fds, n, pidfd_ >= 0 ? left : std::min(left, 20));
@@ -224,8 +221,8 @@ size_t DoorProcess::ReadBytes(size_t count, double seconds) {
   const Clock::time_point deadline = After(seconds);
   size_t got = 0;
   char buf[4096];
-  while (got < count && master_ >= 0) {
-    ssize_t n = read(master_, buf, std::min(sizeof buf, count - got));
+  while (got < count && pty_.master() >= 0) {
+    ssize_t n = read(pty_.master(), buf, std::min(sizeof buf, count - got));
     if (n > 0) {
       received_.append(buf, static_cast<size_t>(n));
       screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
@@ -236,35 +233,32 @@ size_t DoorProcess::ReadBytes(size_t count, double seconds) {
     if (n < 0 && errno == EINTR) continue;
     int left = MillisecondsLeft(deadline);
     if (left == 0) break;
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{pty_.master(), POLLIN, 0};
     poll(&p, 1, left);
   }
   return got;
 }
 
 size_t DoorProcess::FillOutput() {
-  if (slave_ < 0) return 0;
-  const int flags = fcntl(slave_, F_GETFL);
-  fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  if (pty_.slave() < 0) return 0;
+  const int flags = fcntl(pty_.slave(), F_GETFL);
+  fcntl(pty_.slave(), F_SETFL, flags | O_NONBLOCK);
   size_t total = 0;
   const std::string zeros(256, '\0');
   // Big pieces first, then single bytes into whatever room is left.
   for (size_t piece : {zeros.size(), size_t{1}}) {
     for (;;) {
-      ssize_t n = write(slave_, zeros.data(), piece);
+      ssize_t n = write(pty_.slave(), zeros.data(), piece);
       if (n > 0) total += static_cast<size_t>(n);
       else if (n < 0 && errno == EINTR) continue;
       else break;
     }
   }
-  fcntl(slave_, F_SETFL, flags);
+  fcntl(pty_.slave(), F_SETFL, flags);
   return total;
 }
 
-void DoorProcess::HangUp() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
-}
+void DoorProcess::HangUp() { pty_.CloseMaster(); }
 
 int DoorProcess::WaitExit(double seconds) {
   WaitUntil([] { return false; }, seconds);

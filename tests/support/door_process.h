@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/caller_screen.h"
+#include "tests/support/pty_pair.h"
 
 namespace testing_support {
 
@@ -32,10 +33,10 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  bool Ready() const { return slave_ >= 0; }
-  const std::string& SlavePath() const { return slavePath_; }
+  bool Ready() const { return pty_.slave() >= 0; }
+  const std::string& SlavePath() const { return pty_.path(); }
   // The test's own descriptor on the slave (for tcgetattr/tcsetattr).
-  int SlaveFd() const { return slave_; }
+  int SlaveFd() const { return pty_.slave(); }
 
   // Runs program with one argument in dir; standard error goes to errorLog
   // (created), or to /dev/null when it is empty. False if the fork failed.
@@ -89,6 +90,9 @@ class DoorProcess {
   // ---- the door ----
   pid_t Pid() const { return pid_; }
   bool Ended();
+  // Waits up to seconds for the door to end without reading what it sends
+  // (a caller that stopped reading); true once it has ended.
+  bool EndsUnread(double seconds);
   // Reads (answering probes) until the door ends. Its exit status, 128 +
   // the signal that killed it, or -1 while it still runs at the deadline.
   int WaitExit(double seconds = 10);
@@ -102,8 +106,8 @@ class DoorProcess {
   bool Reap();
   void Write(const std::string& bytes);
 
-  int master_ = -1, slave_ = -1, pidfd_ = -1;
-  std::string slavePath_;
+  PtyPair pty_;
+  int pidfd_ = -1;
   pid_t pid_ = -1;
   bool ended_ = false;
   int status_ = -1;
