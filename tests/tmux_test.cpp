@@ -252,6 +252,38 @@ TEST_F(LocalConsole, LargeTerminalShowsTheScreenTopLeftAndTakesKeys) {
       << "the drop file is written back";
 }
 
+// A door with a terminal of its own keeps its local console, and a console
+// attached from elsewhere shows the same screen; the console's keys and the
+// local keyboard both reach the node.
+TEST_F(LocalConsole, AConsoleWatchesBesideTheLocalOne) {
+  ASSERT_TRUE(Start(100, 30));
+  ASSERT_TRUE(tmux.WaitFor("to Continue")) << tmux.Pane().All();
+  tmux.Type("", true);
+  ASSERT_TRUE(tmux.WaitFor("Would you like instructions")) << tmux.Pane().All();
+
+  Tmux watcher;
+  ASSERT_TRUE(watcher.Start(100, 30, node.path(),
+                            Quoted(TRAKKA_CONSOLE_BINARY) + " 1; echo console-ended; exec sleep 600"));
+  ASSERT_TRUE(watcher.WaitFor("Would you like instructions")) << watcher.Pane().All();
+  ASSERT_TRUE(watcher.WaitFor("HOME=Help")) << watcher.Pane().All();
+  const Capture local = tmux.Pane(), seen = watcher.Pane();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(seen.Row(row), local.Row(row)) << "row " << row;
+
+  const int minutes = std::atoi(local.Text(25, 71, 3).c_str());
+  watcher.Command("send-keys -t t Up");
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return std::atoi(tmux.Pane().Text(25, 71, 3).c_str()) == minutes + 5; }))
+      << tmux.Pane().All();
+  tmux.Type("n", true);  // the local keyboard still plays
+  ASSERT_TRUE(watcher.WaitFor("Please make a selection?")) << watcher.Pane().All();
+  watcher.Command("send-keys -t t C-]");
+  ASSERT_TRUE(watcher.WaitFor("console-ended")) << watcher.Pane().All();
+  tmux.Type("q", true);
+  ASSERT_TRUE(tmux.WaitFor("Would you like to see the Top Ten List?")) << tmux.Pane().All();
+  tmux.Type("n", false);
+  ASSERT_TRUE(tmux.WaitFor("door-ended")) << tmux.Pane().All();
+  EXPECT_EQ(ReadFile(node / "stty.after"), ReadFile(node / "stty.before"));
+}
+
 TEST_F(LocalConsole, SmallTerminalSaysSoUntilResized) {
   ASSERT_TRUE(Start(60, 20));
   ASSERT_TRUE(tmux.WaitFor("80 x 25")) << tmux.Pane().All();
