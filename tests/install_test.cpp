@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,14 @@ TEST(Install, ManShowsThePage) {
   out.clear();
   ASSERT_EQ(RunShell("MANPATH=" + Quoted(Installed::Path("share/man").string()) + " man -w 6 trakka", out), 0) << out;
   EXPECT_EQ(out, Installed::Path("share/man/man6/trakka.6").string() + "\n");
+  out.clear();
+  // The console's name leads to the same page.
+  ASSERT_EQ(RunShell("cd / && MANPATH=" + Quoted(Installed::Path("share/man").string()) +
+                         " MANWIDTH=80 man 6 trakka-console 2>&1 | grep -c 'trakka-console'",
+                     out),
+            0)
+      << out;
+  EXPECT_GT(std::atoi(out.c_str()), 1) << "the trakka page, which names the console";
   out.clear();
   // Only what man says on stderr.
   ASSERT_EQ(RunShell("{ MANWIDTH=80 man --warnings -l " + Quoted(Installed::Path("share/man/man6/trakka.6").string()) +
