@@ -620,7 +620,7 @@ TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
     waitingBefore = line.DataWaiting();
     line.FlushInput();
     waitingAfter = line.DataWaiting();
-    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 2);
+    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 1);
     line.Release();
   }
   unsetenv("JAMBIX_COM2");
@@ -723,7 +723,8 @@ TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
 
     line.Send("Jo\xFFhn\r\n");
     line.Flush();
-    EXPECT_EQ(ReadMaster(sp.caller, 9), "Jo\xFF\xFFhn\r\n") << "0xFF doubled, nothing else changed";
+    const std::string doubled = "Jo\xFF\xFFhn\r\n";
+    EXPECT_EQ(ReadMaster(sp.caller, doubled.size()), doubled) << "0xFF doubled, nothing else changed";
 
     // The client's answers and requests, a window-size report, typed keys.
     WriteMaster(sp.caller, Cmd(253, 1) + Cmd(253, 3) + "1" + Cmd(251, 31) + kIac + "\xFA\x1F" +
