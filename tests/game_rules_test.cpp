@@ -13,6 +13,7 @@
 
 #include "game/game.h"
 #include "terminal/screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
@@ -129,6 +130,7 @@ struct BetCase {
   std::string answer;
   double bet;
 };
+void PrintTo(const BetCase& c, std::ostream* os) { *os << testing_support::CaseName("Answer", c.answer); }
 
 class BetDecision : public ::testing::TestWithParam<BetCase> {};
 
@@ -169,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{std::string(400, '9'), 20},
         // Between 2 and 20 and not a stake: drawn again.
         BetCase{"2.5", 0}, BetCase{"2.01", 0}, BetCase{"3", 0}, BetCase{"7", 0},
-        BetCase{"15", 0}, BetCase{"19.99", 0}, BetCase{"5.5", 0}, BetCase{"9.999", 0}));
+        BetCase{"15", 0}, BetCase{"19.99", 0}, BetCase{"5.5", 0}, BetCase{"9.999", 0}),
+                         ::testing::PrintToStringParamName());
 
 TEST(BetNumber, LeadingNumber) {
   struct {
@@ -366,6 +369,7 @@ struct PayoutCase {
   double after;
   Screen next;
 };
+void PrintTo(const PayoutCase& c, std::ostream* os) { *os << testing_support::CaseName("Horse", c.picked, "Bet", c.bet, "Odds", c.odds, "Balance", c.balance); }
 
 class Payout : public ::testing::TestWithParam<PayoutCase> {};
 
@@ -394,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Payout,
                                            PayoutCase{2, 2, 1, 0, 2, Screen::MainMenu},
                                            PayoutCase{1, 10, 3, 100, 90, Screen::MainMenu},
                                            PayoutCase{4, 5, 5, 5, 0, Screen::LeaveGame},
-                                           PayoutCase{5, 20, 2, 10, -10, Screen::LeaveGame}));
+                                           PayoutCase{5, 20, 2, 10, -10, Screen::LeaveGame}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(RulesTest, TheBalanceShownIsTheSettledOne) {
   g.state.PickedHorse = 3;

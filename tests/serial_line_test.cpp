@@ -20,6 +20,7 @@
 #include "platform/linux_serial.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_connection.h"
+#include "tests/support/case_name.h"
 #include "tests/support/pty_pair.h"
 
 using platform::LinuxSerialLine;
@@ -280,6 +281,10 @@ TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
 // The caller hanging up (the master closing) is a lost carrier, seen by each
 // way the door asks.
 enum class Asks { CarrierLost, DataWaiting, Send, ReadThenSend };
+void PrintTo(Asks c, std::ostream* os) {
+  static const char* const kNames[] = {"CarrierLost", "DataWaiting", "Send", "ReadThenSend"};
+  *os << kNames[static_cast<int>(c)];
+}
 
 class SerialHangUp : public SerialLineTest, public ::testing::WithParamInterface<Asks> {};
 
@@ -314,7 +319,8 @@ TEST_P(SerialHangUp, SeenAsLostCarrier) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SerialHangUp,
                          ::testing::Values(Asks::CarrierLost, Asks::DataWaiting, Asks::Send,
-                                           Asks::ReadThenSend));
+                                           Asks::ReadThenSend),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SerialLineTest, ReopenAfterHangUpIsLostCarrierNotAnError) {
   LinuxSerialLine line;
@@ -463,6 +469,7 @@ struct ModeCase {
   tcflag_t iflagMask, iflag;
   speed_t rate;  // B0: unchanged from the fresh pty's
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << testing_support::CaseName("Bits", c.dataBits, "Parity", c.parity, "Speed", c.speed, "Handshake", c.handshake); }
 
 class SerialDoorMode : public SerialLineTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -494,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{5, 3, 300, 0, kFrame, PARODD | CMSPAR, kXon, 0, B300},
                       ModeCase{8, 4, 1200, 1, kFrame, CMSPAR, kXon, kXon, B1200},
                       ModeCase{9, 0, 115200, 0, kFrame, 0, kXon, 0, B115200},
-                      ModeCase{8, 0, 12345, 0, kFrame, 0, kXon, 0, B0}));
+                      ModeCase{8, 0, 12345, 0, kFrame, 0, kXon, 0, B0}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SerialLineTest, PeerThatStopsReadingDoesNotHangSend) {
   LinuxSerialLine line(0.05);
