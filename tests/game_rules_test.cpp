@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/version.h"
 #include "terminal/screen.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
@@ -72,7 +73,7 @@ TEST_F(StartUpTest, LocalCallerGetsPurseStakeAndOdds) {
   t->random.values = {Horse(4)};
   EXPECT_EQ(g->StartUp(), Screen::Welcome);
   EXPECT_EQ(t->s().ProgramTitle, "Trakka");
-  EXPECT_EQ(t->s().ProgramVersion, " Ver 1.5");
+  EXPECT_EQ(t->s().ProgramVersion, std::string(" Ver ") + game::kVersion);
   EXPECT_EQ(t->s().ProgramName, "Trakka");
   EXPECT_EQ(t->s().LocalMode, 1);
   EXPECT_EQ(g->state.Balance, 100);
@@ -450,7 +451,7 @@ TEST_F(LeaveTest, RecordsTheBalanceOffersTheListShowsCreditsAndExits) {
     std::string c = std::string((79 - s.size()) / 2, ' ') + s;
     return c + std::string(79 - c.size(), ' ');
   };
-  const size_t c1 = sent.find(E + "[6;1f" + E + "[1;37;40m" + centred("Trakka Ver 1.5"), offer);
+  const size_t c1 = sent.find(E + "[6;1f" + E + "[1;37;40m" + centred(std::string("Trakka Ver ") + game::kVersion), offer);
   const size_t c2 = sent.find(E + "[8;1f" + E + "[1;33;40m", offer);
   const size_t c3 = sent.find(E + "[10;1f" + E + "[1;35;40m" + centred("Sample BBS"), offer);
   EXPECT_NE(c1, std::string::npos);
