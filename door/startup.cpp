@@ -13,7 +13,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 #include "terminal/cursor_reports.h"
 

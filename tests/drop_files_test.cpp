@@ -10,7 +10,6 @@
 
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
