@@ -58,7 +58,7 @@ std::string Utf8(const std::string& cp437) {
 
 }  // namespace
 
-struct ConsoleServer::Client : Display {
+struct ConsoleServer::Client : terminal::Display {
   ConsoleServer* server = nullptr;
   int fd = -1;
   bool attached = false;
@@ -86,7 +86,7 @@ struct ConsoleServer::Client : Display {
   }
 };
 
-ConsoleServer::ConsoleServer(Console& console) : console_(console) {
+ConsoleServer::ConsoleServer(terminal::Console& console) : console_(console) {
   const char* group = std::getenv("JAMBIX_CONSOLE_GROUP");
   if (group != nullptr && *group != '\0') {
     if (const auto gid = GroupIdOf(group)) group_ = *gid;
@@ -207,7 +207,7 @@ void ConsoleServer::Read(Client& c) {
 void ConsoleServer::Handle(Client& c, char type, const std::string& payload) {
   switch (static_cast<ConsoleMessage>(type)) {
     case ConsoleMessage::kQuery: {
-      const NodeStatus& s = console_.Status();
+      const terminal::NodeStatus& s = console_.Status();
       Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since}));
       c.closeWhenSent = true;
       break;

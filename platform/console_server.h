@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/waiter.h"
+#include "terminal/console.h"
 
 namespace platform {
 
 class ConsoleServer : public WaitSource {
  public:
-  explicit ConsoleServer(Console& console);
+  explicit ConsoleServer(terminal::Console& console);
   ~ConsoleServer() override;
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;
@@ -56,7 +56,7 @@ class ConsoleServer : public WaitSource {
   // Closes the consoles that have gone or were dropped; the keyboard passes on.
   void Sweep();
 
-  Console& console_;
+  terminal::Console& console_;
   bool tried_ = false;
   int listenFd_ = -1;
   std::string name_, absolute_;

@@ -37,9 +37,9 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv) {
     commandLine_ += argv[i];
   }
   terminal_ = LocalTerminal::Open();
-  std::unique_ptr<Display> display;
+  std::unique_ptr<terminal::Display> display;
   if (terminal_) display = std::make_unique<TerminalDisplay>(*terminal_);
-  console_ = std::make_unique<Console>(std::move(display));
+  console_ = std::make_unique<terminal::Console>(std::move(display));
   line_ = std::make_unique<LinuxSerialLine>();
   keyboard_ = terminal_ ? std::make_unique<LinuxKeyboard>(terminal_->Fd(), LinuxKeyboard::TerminalKeyTable())
                         : std::make_unique<LinuxKeyboard>(-1, terminal::KeyTable{});

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
+#include "terminal/console.h"
 
 namespace platform {
 
@@ -44,7 +44,7 @@ class LinuxPlatform {
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
   SerialLine& line();
-  Console& console() { return *console_; }
+  terminal::Console& console() { return *console_; }
   Keyboard& keyboard();
   Clock& clock();
   Waiter& waiter();
@@ -58,7 +58,7 @@ class LinuxPlatform {
   // Destroyed in reverse: the waiter last, the terminal just before it.
   std::unique_ptr<LinuxWaiter> waiter_;
   std::unique_ptr<LocalTerminal> terminal_;
-  std::unique_ptr<Console> console_;
+  std::unique_ptr<terminal::Console> console_;
   std::unique_ptr<LinuxSerialLine> line_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
   std::unique_ptr<ConsoleServer> server_;
