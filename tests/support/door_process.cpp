@@ -146,7 +146,7 @@ void DoorProcess::ReadAvailable() {
     if (n <= 0) break;
     received_.append(buf, static_cast<size_t>(n));
     if (terminalAnswers) {
-      screen.FeedUtf8(std::string_view(buf, static_cast<size_t>(n)));
+      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
       Write(screen.TakeAnswer());
     } else {
       screen.Feed(std::string_view(buf, static_cast<size_t>(n)));

@@ -56,7 +56,7 @@ class DoorProcess {
   // ---- the caller ----
   bool answerCursorQuery = true;
   // libvterm as the caller's whole terminal: the door's bytes are fed as
-  // they come (screen.SetUtf8 says how it decodes them) and the model's own
+  // they come (screen.SetCharset says how it decodes them) and the model's own
   // answers (its cursor reports) go back to the door, in place of the
   // canned answer above.
   bool terminalAnswers = false;
