@@ -645,12 +645,38 @@ TEST_P(ProgramWrongCommandLine, MessageOnStandardErrorAndNothingTouched) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
+// A host that runs the door on a pty hands it that pty as standard error
+// too: the message is the sysop's, so it goes to JAMBIX.ERR in the door's
+// folder, and the caller still gets not a byte.
+TEST_P(ProgramWrongCommandLine, OnTheCallersPtyTheMessageGoesToTheLog) {
+  TempDir node;
+  DoorProcess door;
+  ASSERT_TRUE(door.Ready());
+  node.Write("trakka.cfg", Config("DOOR.SYS"));
+  node.Write("DOOR.SYS", CrLfText(DoorSysLines()));
+  door.onStdio = true;
+  door.stderrOnLine = true;
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), GetParam().args));
+  EXPECT_EQ(door.WaitExit(5), 2);
+  door.Drain(0.1);
+  EXPECT_EQ(door.Received(), "");
+  EXPECT_EQ(node.Read("DOOR.SYS"), CrLfText(DoorSysLines()));
+  ASSERT_TRUE(node.Exists("JAMBIX.ERR"));
+  const std::string log = node.Read("JAMBIX.ERR");
+  const std::string head = "trakka: " + GetParam().message + " ON ";
+  EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+  EXPECT_EQ(CrLfLines(log), 1u) << log;
+  EXPECT_EQ(log.size(), head.size() + std::string("12-24-2026 AT 22:00:00\r\n").size()) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramWrongCommandLine,
     ::testing::Values(WrongLine{"UnknownOption", {"-x", "trakka.cfg"}, "unknown option '-x'"},
                       WrongLine{"BadCharset", {"--charset", "latin1", "trakka.cfg"},
                                 "character set 'latin1' is not one of cp437, utf-8, auto"},
-                      WrongLine{"NoConfiguration", {"-D", "DOOR.SYS"}, "no configuration file given"}),
+                      WrongLine{"NoConfiguration", {"-D", "DOOR.SYS"}, "no configuration file given"},
+                      WrongLine{"TwoConfigurations", {"--charset", "auto", "trakka.cfg", "utf-8"},
+                                "only one configuration file, but 'utf-8' follows 'trakka.cfg'"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ProgramStartUp : public ::testing::Test {

@@ -84,12 +84,13 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
       if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
       dup2(tty, 0);
       dup2(tty, 1);
+      if (stderrOnLine) dup2(tty, 2);
       if (tty > 2) close(tty);
     } else {
       dup2(null, 0);
       dup2(null, 1);
     }
-    dup2(err >= 0 ? err : null, 2);
+    if (!(onStdio && stderrOnLine)) dup2(err >= 0 ? err : null, 2);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -52,6 +52,8 @@ class DoorProcess {
   bool onStdio = false;
   // With onStdio: what JAMBIX_COM1 says instead of `stdio` (say, the pty's own path).
   std::string stdioSetting = "stdio";
+  // With onStdio: standard error is the caller's pty too (the error log unused).
+  bool stderrOnLine = false;
 
   // ---- the caller ----
   bool answerCursorQuery = true;
