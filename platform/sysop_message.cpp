@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/file_operations.h"
 #include "platform/linux_clock.h"
 #include "platform/run_time_error.h"
 #include "platform/write_all.h"

@@ -200,8 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "-D @/door32.sys", 0, 2, 5, 0, 3, false, "(38400) JD"},
         OptionsCase{"Door32SerialNamedByTheConfiguration", "DOOR32.SYS", Door32Lines(1, 2), "door32.sys",
                     "--charset cp437", 0, 1, 2, 2, 3, false, "(38400) JD"},
-        OptionsCase{"Door32Local", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 1, -2, 0, 0, 3, false,
-                    "(LOCAL) JD"},
+        OptionsCase{"Door32LocalAsked", "door32.sys", Door32Lines(0, 0), "door32.sys", "--local", 1, -2, 0, 0, 3,
+                    false, "(LOCAL) JD"},
+        // Without --local comm type 0 is the caller on standard input and output.
+        OptionsCase{"Door32CommTypeZeroOpensTheLine", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 0, 0, 0,
+                    0, 3, false, "(38400) JD"},
         OptionsCase{"Door32WithoutAliasShowsTheRealName", "door32.sys", Door32With(2, 5, 7, ""),
                     "door32.sys", "-N 9", 0, 2, 5, 0, 3, false, "(38400) Jane Doe"},
         OptionsCase{"NodeOptionWhereTheFileHasNone", "door32.sys", Door32With(2, 5, 11, "0"), "door32.sys",
