@@ -14,6 +14,7 @@
 #include "door/platform_services.h"
 #include "door/program_end.h"
 #include "game/game.h"
+#include "game/version.h"
 #include "platform/linux_platform.h"
 #include "platform/sysop_message.h"
 
@@ -45,9 +46,6 @@ constexpr char kHelp[] =
     "The environment variables JAMBIX_COM1 .. JAMBIX_COM4 map COM ports to\n"
     "devices or to stdio. See trakka(6).\n";
 
-constexpr char kVersion[] =
-    "trakka (Trakka) 1.5\n"
-    "A door built on Jambix, its door library.\n";
 
 }  // namespace
 
@@ -55,7 +53,9 @@ int main(int argc, char** argv) {
   const door::CommandLine commandLine = door::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case door::CommandLine::Action::kHelp: std::fputs(kHelp, stdout); return 0;
-    case door::CommandLine::Action::kVersion: std::fputs(kVersion, stdout); return 0;
+    case door::CommandLine::Action::kVersion:
+      std::printf("trakka (Trakka) %s\nA door built on Jambix, its door library.\n", game::kVersion);
+      return 0;
     case door::CommandLine::Action::kError:
       platform::SysopMessage("trakka: " + commandLine.error + "\nTry 'trakka --help' for the options.\n");
       return 2;

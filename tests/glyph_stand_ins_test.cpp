@@ -9,6 +9,7 @@
 #include "terminal/glyph_stand_ins.h"
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/codec_cases.h"
 
 using terminal::GlyphStandIns;
@@ -43,7 +44,7 @@ class StandInCases : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(StandInCases, WholeByteByByteAndCutAnywhere) { testing_support::ExpectEncodedInAnyPieces<GlyphStandIns>(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, StandInCases, ::testing::ValuesIn(kCases), testing_support::CodecCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, StandInCases, ::testing::ValuesIn(kCases), testing_support::ByName());
 
 // On a terminal that takes bytes below 32 as controls (judged by libvterm),
 // every byte a PC draws as a glyph below 32 takes one cell that is not blank,

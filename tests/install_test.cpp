@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/version.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/door_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -186,12 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolHelp{"trakka-console", "-h", "Usage: trakka-console [-d FOLDER]"},
                       ToolHelp{"trakka-callterm", "--help", "Usage: trakka-callterm [--cp437] DEVICE\n"},
                       ToolHelp{"trakka-callterm", "-h", "Usage: trakka-callterm [--cp437] DEVICE\n"}),
-    [](const auto& info) {
-      std::string n = std::string(info.param.program) + info.param.option;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    [](const auto& info) { return testing_support::CaseName(info.param.program, info.param.option); });
+
+// The page's title line names the version the build gives the program.
+TEST(Install, ManPageNamesTheProgramsVersion) {
+  const std::string page = ReadFile(kSource + "/man/trakka.6");
+  const std::string title = page.substr(0, page.find('\n'));
+  EXPECT_NE(title.find(std::string("\"Trakka ") + game::kVersion + "\""), std::string::npos)
+      << title << "\nwants Trakka " << game::kVersion << " (CMakeLists.txt's project version)";
+}
 
 TEST(Examples, AreWhatTheScriptMakes) {
   TempDir out;

@@ -19,6 +19,7 @@
 
 #include "door/door.h"
 #include "door/program_end.h"
+#include "game/version.h"
 #include "platform/console.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_screen.h"
@@ -615,7 +616,7 @@ TEST(ProgramCommandLine, HelpAndVersionOnStandardOutput) {
     EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
   EXPECT_NE(help.find("\\nexit 0"), std::string::npos) << help;
   const std::string version = Output(std::string(TRAKKA_BINARY) + " --version 2>&1");
-  EXPECT_EQ(version.rfind("trakka (Trakka) 1.5\n", 0), 0u) << version;
+  EXPECT_EQ(version.rfind(std::string("trakka (Trakka) ") + game::kVersion + "\n", 0), 0u) << version;
   EXPECT_NE(version.find("\\nexit 0"), std::string::npos) << version;
 }
 

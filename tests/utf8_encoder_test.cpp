@@ -8,6 +8,7 @@
 #include "terminal/screen.h"
 #include "terminal/utf8_encoder.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/codec_cases.h"
 
 using terminal::Utf8Encoder;
@@ -53,7 +54,8 @@ class EncoderCases : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(EncoderCases, WholeByteByByteAndCutAnywhere) { testing_support::ExpectEncodedInAnyPieces<Utf8Encoder>(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Table, EncoderCases, ::testing::ValuesIn(kCases), testing_support::CodecCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, EncoderCases, ::testing::ValuesIn(kCases),
+                         testing_support::ByName());
 
 // Every byte alone: the PC's controls leave as themselves, every other byte
 // as the glyph a PC shows (the caller-screen model's own chart).

@@ -1,11 +1,11 @@
 // A table case for a codec of the line's edge (bytes in, bytes out, state
 // across calls): what comes out for what goes in, checked with the input
-// whole, byte by byte, and cut in two at every point.
+// whole, byte by byte, and cut in two at every point. Tables name their
+// cases with case_name.h's ByName.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,14 +19,6 @@ struct CodecCase {
 };
 
 inline void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
-
-// The case's name as a test name (letters and digits, '_' for the rest).
-inline std::string CodecCaseName(const ::testing::TestParamInfo<CodecCase>& info) {
-  std::string n = info.param.name;
-  for (char& ch : n)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
 
 template <class Codec>
 void ExpectEncodedInAnyPieces(const CodecCase& c) {
