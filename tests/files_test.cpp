@@ -26,6 +26,7 @@
 #include "platform/file_operations.h"
 #include "platform/file_reading.h"
 #include "platform/file_replacement.h"
+#include "platform/temporaries.h"
 #include "platform/run_time_error.h"
 #include "tests/support/as_user.h"
 #include "tests/support/temp_dir.h"
@@ -43,6 +44,11 @@ int ErrorOf(const std::function<void()>& f) {
     return e.number;
   }
   return 0;
+}
+
+// A temporary's name as a door of this machine with that pid makes it.
+std::string TempName(const std::string& base, long pid) {
+  return "." + base + "." + platform::HostForNames() + "." + std::to_string(pid) + ".0.1f.tmp";
 }
 
 int EntriesIn(const std::string& dir) {
@@ -154,7 +160,7 @@ TEST(Replace, OldFilesAndTheSweepWaitForTheirHolder) {
   };
   const std::vector<std::string> before = removedHeld();
   // A dead door's temporary beside A.TXT: swept once the holder ends too.
-  const std::string stale = ".A.TXT.999999999.0.1f.tmp";
+  const std::string stale = TempName("A.TXT", 999999999);
   dir.Write(stale, "a password");
   {
     platform::ReplaceBatch replaced;
@@ -547,19 +553,23 @@ TEST(Replace, TemporariesArePrivateAndStaleOnesGoNextTime) {
   stat((dir / left).c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a temporary holding the password is the door's alone";
 
-  const std::string live = ".DOOR.SYS." + std::to_string(getppid()) + ".0.1f.tmp";
-  const std::string deadOther = ".DOOR.SYS.999999999.0.1f.tmp";
+  const std::string live = TempName("DOOR.SYS", getppid());
+  const std::string deadOther = TempName("DOOR.SYS", 999999999);
+  // Made on another machine: its pid says nothing here.
+  const std::string elsewhere = "." + std::string("DOOR.SYS.other-host.999999999.0.1f.tmp");
+  dir.Write(elsewhere, "x");
   dir.Write(live, "x");
   dir.Write(deadOther, "x");
   chown((dir / deadOther).c_str(), 1234, 1234);  // another user's (as root)
   const bool otherOwned = geteuid() == 0;
   dir.Write(".DOOR.SYS.bak", "x");
-  dir.Write(".CALLINFO.BBS.999999999.0.1f.tmp", "x");
+  dir.Write(TempName("CALLINFO.BBS", 999999999), "x");
   platform::ReplaceFile(dir / "DOOR.SYS", "new\r\n");
   EXPECT_FALSE(dir.Exists(left)) << "the killed door's temporary";
   EXPECT_TRUE(dir.Exists(live));
   EXPECT_TRUE(dir.Exists(".DOOR.SYS.bak"));
-  EXPECT_TRUE(dir.Exists(".CALLINFO.BBS.999999999.0.1f.tmp")) << "another file's temporary";
+  EXPECT_TRUE(dir.Exists(TempName("CALLINFO.BBS", 999999999))) << "another file's temporary";
+  EXPECT_TRUE(dir.Exists(elsewhere)) << "another machine's temporary";
   EXPECT_EQ(dir.Exists(deadOther), otherOwned);
   EXPECT_EQ(dir.Read("DOOR.SYS"), "new\r\n");
 }
