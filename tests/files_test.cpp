@@ -261,20 +261,25 @@ TEST(Errors, NumbersByCause) {
   EXPECT_EQ(platform::FileLength(dir / "f.txt"), 1);
 }
 
+// The other process is started before the lock is taken: a child forked
+// while it is held would share its open file description, and with it the
+// lock, until that child ends.
 TEST(Lock, HeldAgainstAnotherProcessUntilReleased) {
   TempDir dir;
-  int fromChild[2];
+  int fromChild[2], toChild[2];
   ASSERT_EQ(pipe(fromChild), 0);
-  auto lock = std::make_unique<platform::FileLock>(dir / "SCORES.DAT");
+  ASSERT_EQ(pipe(toChild), 0);
   pid_t child = fork();
   if (child == 0) {
+    char go;
+    if (read(toChild[0], &go, 1) != 1) _exit(1);
     // Another process asks the kernel who holds the lock file, then waits its turn.
     int fd = open((dir / "SCORES.DAT.LCK").c_str(), O_RDWR);
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    char seen = (fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK &&
-                 probe.l_pid == getppid())
+    // An open-file-description lock belongs to no pid: the kernel says -1.
+    char seen = (fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK && probe.l_pid == -1)
                     ? 'H'
                     : '-';
     (void)!write(fromChild[1], &seen, 1);
@@ -283,9 +288,14 @@ TEST(Lock, HeldAgainstAnotherProcessUntilReleased) {
     (void)!write(fromChild[1], &got, 1);
     _exit(0);
   }
+  auto lock = std::make_unique<platform::FileLock>(dir / "SCORES.DAT");
+  // Another use of the lock file in the holder (reading it, say) and its
+  // close: a POSIX record lock would go with that close.
+  close(open((dir / "SCORES.DAT.LCK").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(write(toChild[1], "g", 1), 1);
   char c = 0;
   ASSERT_EQ(read(fromChild[0], &c, 1), 1);
-  EXPECT_EQ(c, 'H') << "the first lock is not seen by another process";
+  EXPECT_EQ(c, 'H') << "the first lock is not seen by another process, or another close dropped it";
   lock.reset();
   ASSERT_EQ(read(fromChild[0], &c, 1), 1);
   EXPECT_EQ(c, 'L');
