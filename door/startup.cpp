@@ -83,6 +83,7 @@ void Door::DoorInit() {
   // main reports a wrong command line itself; here nothing is opened or written.
   if (cl.action != CommandLine::Action::kRun) throw ProgramEnd{};
   s.CharsetChoice = cl.charset;
+  s.LocalAsked = cl.local ? 1 : 0;
   ReadConfiguration(s, cl.configPath);
   if (!cl.dropFile.empty()) s.DropFilePath = UpperCase(Trim(cl.dropFile));
 
