@@ -18,6 +18,7 @@
 #include "platform/file_replacement.h"
 #include "platform/run_time_error.h"
 #include "tests/support/as_user.h"
+#include "tests/support/case_name.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/syscall_faults.h"
 #include "tests/support/temp_dir.h"
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         InPlaceCase{"OwnerKept_TruncateAndSyncFail", true, {kTruncateFails, kSyncFails}, Ending::kCopyNamed},
         InPlaceCase{"FolderClosed_KilledAtTruncate", false, {kKilledAtTruncate}, Ending::kKilledWithCopy},
         InPlaceCase{"OwnerKept_KilledAtTruncate", true, {kKilledAtTruncate}, Ending::kKilledWithCopy}),
-    [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
+    testing_support::ByName());
 
 // The door's write-back of a DOOR.SYS it read, where the old bytes cannot be
 // put back: JAMBIX.ERR names the copy that holds them.
