@@ -93,12 +93,14 @@ class TelnetPeer {
           } else {
             commands += '\xFF';
             commands += c;
+            verb_ = b;
             state_ = b >= 251 ? 2 : (b == 250 ? 3 : 0);
           }
           break;
         case 2:
           commands += c;
           state_ = 0;
+          if (answers) Answer(verb_, b);
           break;
         default:  // inside a subnegotiation until IAC SE
           commands += c;
@@ -112,8 +114,29 @@ class TelnetPeer {
     const std::string answer = screen.TakeAnswer();
     if (!answer.empty()) Type(answer);
   }
+  // A client's side of the option rules: it takes the door's ECHO,
+  // SUPPRESS-GO-AHEAD and BINARY, performs BINARY itself, refuses the rest,
+  // and answers only a change.
+  void Answer(unsigned char verb, unsigned char option) {
+    auto say = [&](int v) { Type(std::string{'\xFF', static_cast<char>(v), static_cast<char>(option)}); };
+    const bool wanted = option == 0 || option == 1 || option == 3;
+    if (verb == 251 && wanted && !doorDoes[option]) doorDoes[option] = true, say(253);
+    else if (verb == 251 && !wanted) say(254);
+    else if (verb == 252 && doorDoes[option]) doorDoes[option] = false, say(254);
+    else if (verb == 253 && option == 0 && !clientDoes[option]) clientDoes[option] = true, say(251);
+    else if (verb == 253 && option != 0) say(252);
+    else if (verb == 254 && clientDoes[option]) clientDoes[option] = false, say(252);
+  }
+
+ public:
+  bool answers = false;
+  bool doorDoes[256] = {};    // options the client takes the door's side to perform
+  bool clientDoes[256] = {};  // options the client performs
+
+ private:
   int fd_;
   int state_ = 0;
+  unsigned char verb_ = 0;
 };
 
 // The door as a host starts it: the connection on kHandle, no terminal
@@ -296,5 +319,56 @@ TEST(SocketDoorUnderAHostsConsole, SysopsShellGetsOnlyItsTerminal) {
   const std::string job = node.Read("job");
   if (!job.empty()) kill(std::stoi(job), SIGKILL);
 }
+
+// The telnet state goes back to the host as the door found it: what the
+// door's negotiation turned on is off again after the visit; what the host
+// had negotiated before (here ECHO and SUPPRESS-GO-AHEAD, so the client does
+// not answer the door's offer of them) stays on.
+struct TelnetStateCase {
+  const char* name;
+  bool hostHadEchoOn;
+};
+
+class SocketTelnetState : public ::testing::TestWithParam<TelnetStateCase> {};
+
+TEST_P(SocketTelnetState, OptionsGoBackAsFound) {
+  TempDir node;
+  node.Write("DOOR32.SYS", CrLf({"2", "7", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "", "100", "45", "1", "3"}));
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  CallerConnection connection(CallerConnection::kTcp);
+  ASSERT_TRUE(connection.ok());
+  TelnetPeer peer(connection.caller);
+  peer.answers = true;
+  peer.doorDoes[1] = peer.doorDoes[3] = GetParam().hostHadEchoOn;
+  bool before[2][256];
+  std::copy(std::begin(peer.doorDoes), std::end(peer.doorDoes), before[0]);
+  std::copy(std::begin(peer.clientDoes), std::end(peer.clientDoes), before[1]);
+  pid_t pid = StartDoor(node, connection.host, connection.caller);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(peer.WaitForText("to Continue")) << node.Read("stderr");
+  EXPECT_TRUE(peer.doorDoes[0] && peer.clientDoes[0]) << "BINARY both ways during the visit";
+  EXPECT_TRUE(peer.doorDoes[1] && peer.doorDoes[3]) << "the door echoes, in character mode";
+  peer.Type("\r");
+  ASSERT_TRUE(peer.WaitForText("Would you like instructions"));
+  peer.Type("n\r");
+  ASSERT_TRUE(peer.WaitForText("Please make a selection?"));
+  peer.Type("q\r\nn");
+  EXPECT_EQ(WaitExit(pid, 10), 0) << node.Read("stderr");
+  peer.Until([] { return false; }, 0.3);  // what the door said last
+  for (int option : {0, 1, 3, 31}) {
+    EXPECT_EQ(peer.doorDoes[option], before[0][option]) << "the door's side of option " << option;
+    EXPECT_EQ(peer.clientDoes[option], before[1][option]) << "the client's side of option " << option;
+  }
+  // The client's acknowledgements reach the host, whose line it is again.
+  std::string acks;
+  char buf[64];
+  for (ssize_t n; (n = recv(connection.host, buf, sizeof buf, MSG_DONTWAIT)) > 0;) acks.append(buf, static_cast<size_t>(n));
+  EXPECT_NE(acks.find("\xFF\xFE\x00"), std::string::npos) << "DONT BINARY for the door's WONT";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SocketTelnetState,
+                         ::testing::Values(TelnetStateCase{"FreshConnection", false},
+                                           TelnetStateCase{"HostNegotiatedEchoBefore", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
