@@ -13,7 +13,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 #include "terminal/cursor_reports.h"
 
@@ -83,6 +83,7 @@ void Door::DoorInit() {
   // main reports a wrong command line itself; here nothing is opened or written.
   if (cl.action != CommandLine::Action::kRun) throw ProgramEnd{};
   s.CharsetChoice = cl.charset;
+  s.LocalAsked = cl.local ? 1 : 0;
   ReadConfiguration(s, cl.configPath);
   if (!cl.dropFile.empty()) s.DropFilePath = UpperCase(Trim(cl.dropFile));
 

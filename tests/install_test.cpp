@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/version.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/door_process.h"
 #include "tests/support/temp_dir.h"
@@ -134,6 +135,14 @@ TEST(Install, ManShowsThePage) {
                      out),
             0);
   EXPECT_EQ(out, "") << "warnings formatting the page";
+}
+
+// The page's title line names the version the build gives the program.
+TEST(Install, ManPageNamesTheProgramsVersion) {
+  const std::string page = ReadFile(kSource + "/man/trakka.6");
+  const std::string title = page.substr(0, page.find('\n'));
+  EXPECT_NE(title.find(std::string("\"Trakka ") + game::kVersion + "\""), std::string::npos)
+      << title << "\nwants Trakka " << game::kVersion << " (CMakeLists.txt's project version)";
 }
 
 TEST(Examples, AreWhatTheScriptMakes) {

@@ -19,6 +19,7 @@
 
 #include "door/door.h"
 #include "door/program_end.h"
+#include "game/version.h"
 #include "platform/console.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_screen.h"
@@ -200,8 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "-D @/door32.sys", 0, 2, 5, 0, 3, false, "(38400) JD"},
         OptionsCase{"Door32SerialNamedByTheConfiguration", "DOOR32.SYS", Door32Lines(1, 2), "door32.sys",
                     "--charset cp437", 0, 1, 2, 2, 3, false, "(38400) JD"},
-        OptionsCase{"Door32Local", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 1, -2, 0, 0, 3, false,
-                    "(LOCAL) JD"},
+        OptionsCase{"Door32LocalAsked", "door32.sys", Door32Lines(0, 0), "door32.sys", "--local", 1, -2, 0, 0, 3,
+                    false, "(LOCAL) JD"},
+        // Without --local comm type 0 is the caller on standard input and output.
+        OptionsCase{"Door32CommTypeZeroOpensTheLine", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 0, 0, 0,
+                    0, 3, false, "(38400) JD"},
         OptionsCase{"Door32WithoutAliasShowsTheRealName", "door32.sys", Door32With(2, 5, 7, ""),
                     "door32.sys", "-N 9", 0, 2, 5, 0, 3, false, "(38400) Jane Doe"},
         OptionsCase{"NodeOptionWhereTheFileHasNone", "door32.sys", Door32With(2, 5, 11, "0"), "door32.sys",
@@ -530,7 +534,7 @@ TEST(ProgramCommandLine, HelpAndVersionOnStandardOutput) {
     EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
   EXPECT_NE(help.find("\\nexit 0"), std::string::npos) << help;
   const std::string version = Output(std::string(TRAKKA_BINARY) + " --version 2>&1");
-  EXPECT_EQ(version.rfind("trakka (Trakka) 1.5\n", 0), 0u) << version;
+  EXPECT_EQ(version.rfind(std::string("trakka (Trakka) ") + game::kVersion + "\n", 0), 0u) << version;
   EXPECT_NE(version.find("\\nexit 0"), std::string::npos) << version;
 }
 

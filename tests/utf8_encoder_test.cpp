@@ -8,6 +8,7 @@
 #include "terminal/screen.h"
 #include "terminal/utf8_encoder.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 
 using terminal::Utf8Encoder;
 
@@ -72,11 +73,7 @@ TEST_P(EncoderCases, WholeByteByByteAndCutAnywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EncoderCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         testing_support::ByName());
 
 // Every byte alone: the PC's controls leave as themselves, every other byte
 // as the glyph a PC shows (the caller-screen model's own chart).

@@ -21,10 +21,13 @@ enum class CallerCharset { kCp437, kUtf8 };
 
 // The glyph a PC shows for a byte, as UTF-8 (this file's own table).
 const std::string& Cp437Glyph(unsigned char byte);
+// Where the stream stands between two bytes: in text, after ESC (and any
+// intermediates), or inside a CSI.
+enum class StreamState { kText, kEscape, kCsi };
 // Code page 437 bytes as a PC shows them, in UTF-8: the PC's controls and
 // escape sequences kept, every other byte its glyph. A sequence may span
-// calls through state (0 when none is open).
-std::string Cp437StreamToUtf8(std::string_view bytes, int& state);
+// calls through state (kText when none is open).
+std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state);
 
 // A PC colour (0-15, blue first) as the palette index a terminal shows it
 // under (ANSI order, red first; 8-15 the bright ones): this file's own table.
@@ -69,7 +72,7 @@ class CallerScreen {
   VTermScreen* screen_;
   std::string answer_;
   CallerCharset charset_;
-  int sequence_ = 0;  // a sequence may span feeds
+  StreamState sequence_ = StreamState::kText;  // a sequence may span feeds
   int rows_, cols_;
 };
 
