@@ -61,7 +61,7 @@ int PcColourIndex(int pc) {
 
 // Bytes of a sequence below 128 pass for libvterm to judge; one of 128 or
 // above is text.
-std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state) {
+std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state, bool lowGlyphs) {
   using enum StreamState;
   std::string out;
   for (char ch : bytes) {
@@ -69,7 +69,7 @@ std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state) {
     if (b >= 0x80) state = kText;
     if (state == kText) {
       if (b == 0x1B) state = kEscape;
-      if (b == 0x1B || PcActs(b)) out += ch;
+      if (b == 0x1B || PcActs(b) || (!lowGlyphs && b < 0x20)) out += ch;
       else out += Cp437Glyph(b);
       continue;
     }
@@ -95,8 +95,12 @@ CallerScreen::CallerScreen(int rows, int cols, CallerCharset charset)
 CallerScreen::~CallerScreen() { vterm_free(vt_); }
 
 void CallerScreen::Feed(std::string_view door) {
-  if (charset_ == CallerCharset::kUtf8) vterm_input_write(vt_, door.data(), door.size());
-  else FeedUtf8(Cp437StreamToUtf8(door, sequence_));
+  switch (charset_) {
+    case CallerCharset::kUtf8:
+    case CallerCharset::kBytes: FeedUtf8(door); break;
+    case CallerCharset::kCp437: FeedUtf8(Cp437StreamToUtf8(door, sequence_)); break;
+    case CallerCharset::kCp437LowControls: FeedUtf8(Cp437StreamToUtf8(door, sequence_, false)); break;
+  }
 }
 
 void CallerScreen::FeedUtf8(std::string_view utf8) {
@@ -109,8 +113,12 @@ void CallerScreen::FeedUtf8(std::string_view utf8) {
   vterm_input_write(vt_, s.data(), s.size());
 }
 
-void CallerScreen::SetUtf8(bool on) {
-  vterm_set_utf8(vt_, on ? 1 : 0);
+void CallerScreen::SetUtf8(bool on) { SetCharset(on ? CallerCharset::kUtf8 : CallerCharset::kBytes); }
+
+void CallerScreen::SetCharset(CallerCharset charset) {
+  charset_ = charset;
+  sequence_ = StreamState::kText;
+  vterm_set_utf8(vt_, charset == CallerCharset::kBytes ? 0 : 1);
   vterm_screen_reset(screen_, 1);  // the state takes the decoding at a reset
 }
 
