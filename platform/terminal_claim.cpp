@@ -83,8 +83,7 @@ bool IsDoorsOwnTerminal(int in, int out) {
 int ClaimDevice(dev_t tty) {
   const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return -1;
-  const std::string name =
-      "jambix-local-screen-" + std::to_string(major(tty)) + ":" + std::to_string(minor(tty));
+  const std::string name = "jambix-local-screen-" + std::to_string(major(tty)) + ":" + std::to_string(minor(tty));
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   std::memcpy(a.sun_path + 1, name.data(), name.size());  // sun_path[0] NUL: abstract

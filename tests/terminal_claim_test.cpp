@@ -3,9 +3,10 @@
 // its own whose controlling terminal is a pty of the test's, and reports
 // whether the claim took it; a terminal taken is put in the door's mode
 // (the alternate screen written), one left alone is never written to.
-#include <gtest/gtest.h>
+#include "platform/terminal_claim.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,7 +14,6 @@
 
 #include <string>
 
-#include "platform/terminal_claim.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -68,12 +68,23 @@ TEST_P(ClaimTerminal, TakesTheControllingTerminalUnlessTheLineIsTheDoorsOwn) {
       TerminalClaim claim([&](platform::LocalTerminal&) { told = true; });
       int lineFd = -1;
       switch (c.line) {
-        case Line::kNotTried: break;
-        case Line::kRefused: claim.LineOpened(-1, -1); break;
-        case Line::kTerminalByPath: lineFd = open(pty.path().c_str(), O_RDWR | O_NOCTTY); break;
-        case Line::kStandardInput: lineFd = dup(0); break;
-        case Line::kStandardOutput: lineFd = dup(1); break;
-        case Line::kOtherTerminal: lineFd = open(other.path().c_str(), O_RDWR | O_NOCTTY); break;
+        case Line::kNotTried:
+          break;
+        case Line::kRefused:
+          claim.LineOpened(-1, -1);
+          break;
+        case Line::kTerminalByPath:
+          lineFd = open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+          break;
+        case Line::kStandardInput:
+          lineFd = dup(0);
+          break;
+        case Line::kStandardOutput:
+          lineFd = dup(1);
+          break;
+        case Line::kOtherTerminal:
+          lineFd = open(other.path().c_str(), O_RDWR | O_NOCTTY);
+          break;
       }
       if (lineFd >= 0) claim.LineOpened(lineFd, lineFd);
       taken = claim.Get() != nullptr;
