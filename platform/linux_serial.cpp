@@ -306,8 +306,9 @@ void LinuxSerialLine::Release() {
   head_ = count_ = 0;
   pending_.clear();
   handleEndpoint_ = {};
-  utf8_ = telnet_ = false;
+  utf8_ = telnet_ = standIns_ = false;
   utf8Encoder_.Reset();
+  standInEncoder_.Reset();
   telnetCodec_ = terminal::TelnetCodec{};
   filterKeys_ = true;
   callerKeys_ = terminal::CallerKeys{};
@@ -474,6 +475,9 @@ void LinuxSerialLine::Send(std::string_view bytes) {
   if (utf8_) {
     encoded = utf8Encoder_.Encode(bytes);
     bytes = encoded;
+  } else if (standIns_) {
+    encoded = standInEncoder_.Encode(bytes);
+    bytes = encoded;
   }
   if (telnet_) {
     terminal::TelnetCodec::AppendEscaped(pending_, bytes);
@@ -486,6 +490,11 @@ void LinuxSerialLine::Send(std::string_view bytes) {
 void LinuxSerialLine::SetUtf8(bool on) {
   if (on && !utf8_) utf8Encoder_.Reset();
   utf8_ = on;
+}
+
+void LinuxSerialLine::SetGlyphStandIns(bool on) {
+  if (on && !standIns_) standInEncoder_.Reset();
+  standIns_ = on;
 }
 
 double LinuxSerialLine::WaitHint() const {

@@ -61,6 +61,7 @@
 #include "platform/line_endpoint.h"
 #include "platform/serial_line.h"
 #include "terminal/caller_keys.h"
+#include "terminal/glyph_stand_ins.h"
 #include "terminal/telnet.h"
 #include "terminal/utf8_encoder.h"
 
@@ -108,6 +109,7 @@ class LinuxSerialLine : public SerialLine {
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
   void SetUtf8(bool on) override;
+  void SetGlyphStandIns(bool on) override;
   void FilterKeys(bool on) override { filterKeys_ = on; }
   double WaitHint() const override;
   void Flush() override;
@@ -162,6 +164,8 @@ class LinuxSerialLine : public SerialLine {
   std::string pending_;  // wire bytes not yet written
   bool utf8_ = false;
   terminal::Utf8Encoder utf8Encoder_;
+  bool standIns_ = false;
+  terminal::GlyphStandIns standInEncoder_;
   bool filterKeys_ = true;
   terminal::CallerKeys callerKeys_;
   bool telnet_ = false;

@@ -20,6 +20,7 @@
 #include "platform/linux_serial.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_connection.h"
+#include "tests/support/case_name.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
@@ -315,6 +316,10 @@ TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
 // The caller hanging up (the master closing) is a lost carrier, seen by each
 // way the door asks.
 enum class Asks { CarrierLost, DataWaiting, Send, ReadThenSend };
+void PrintTo(Asks c, std::ostream* os) {
+  static const char* const kNames[] = {"CarrierLost", "DataWaiting", "Send", "ReadThenSend"};
+  *os << kNames[static_cast<int>(c)];
+}
 
 class SerialHangUp : public SerialLineTest, public ::testing::WithParamInterface<Asks> {};
 
@@ -349,7 +354,8 @@ TEST_P(SerialHangUp, SeenAsLostCarrier) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SerialHangUp,
                          ::testing::Values(Asks::CarrierLost, Asks::DataWaiting, Asks::Send,
-                                           Asks::ReadThenSend));
+                                           Asks::ReadThenSend),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SerialLineTest, ReopenAfterHangUpIsLostCarrierNotAnError) {
   LinuxSerialLine line;
@@ -498,6 +504,7 @@ struct ModeCase {
   tcflag_t iflagMask, iflag;
   speed_t rate;  // B0: unchanged from the fresh pty's
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << testing_support::CaseName("Bits", c.dataBits, "Parity", c.parity, "Speed", c.speed, "Handshake", c.handshake); }
 
 class SerialDoorMode : public SerialLineTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -529,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{5, 3, 300, 0, kFrame, PARODD | CMSPAR, kXon, 0, B300},
                       ModeCase{8, 4, 1200, 1, kFrame, CMSPAR, kXon, kXon, B1200},
                       ModeCase{9, 0, 115200, 0, kFrame, 0, kXon, 0, B115200},
-                      ModeCase{8, 0, 12345, 0, kFrame, 0, kXon, 0, B0}));
+                      ModeCase{8, 0, 12345, 0, kFrame, 0, kXon, 0, B0}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SerialLineTest, PeerThatStopsReadingDoesNotHangSend) {
   LinuxSerialLine line(0.05);
@@ -655,7 +663,7 @@ TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
     waitingBefore = line.DataWaiting();
     line.FlushInput();
     waitingAfter = line.DataWaiting();
-    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 2);
+    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 1);
     line.Release();
   }
   unsetenv("JAMBIX_COM2");
@@ -758,7 +766,8 @@ TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
 
     line.Send("Jo\xFFhn\r\n");
     line.Flush();
-    EXPECT_EQ(ReadMaster(sp.caller, 9), "Jo\xFF\xFFhn\r\n") << "0xFF doubled, nothing else changed";
+    const std::string doubled = "Jo\xFF\xFFhn\r\n";
+    EXPECT_EQ(ReadMaster(sp.caller, doubled.size()), doubled) << "0xFF doubled, nothing else changed";
 
     // The client's answers and requests, a window-size report, typed keys.
     WriteMaster(sp.caller, Cmd(253, 1) + Cmd(253, 3) + "1" + Cmd(251, 31) + kIac + "\xFA\x1F" +
