@@ -7,8 +7,9 @@
 #include "platform/linux_shell.h"
 #include "platform/linux_waiter.h"
 #include "platform/local_terminal.h"
-#include "platform/terminal_claim.h"
+#include "platform/plain_terminate.h"
 #include "platform/random_std.h"
+#include "platform/terminal_claim.h"
 #include "platform/terminal_display.h"
 
 namespace platform {
@@ -65,6 +66,7 @@ class LinuxPlatform::LocalKeys : public Keyboard {
 };
 
 LinuxPlatform::LinuxPlatform(int argc, char** argv) {
+  InstallPlainTerminate();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
