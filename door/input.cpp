@@ -89,7 +89,7 @@ void Door::GetInput(int16_t maximum) {
     if (line.size() >= kLongestAnswer) return false;  // dropped, not echoed
     s.CurRow = OnScreen(s.CurRow, 25);
     s.CurCol = OnScreen(s.CurCol, 80);
-    DisplayText(std::string(1, k), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+    ShowText(std::string(1, k), {.fg = colour});
     line += k;
     s.InputText = line;
     return maximum != 0 && static_cast<int>(line.size()) >= maximum;
@@ -202,7 +202,7 @@ bool Door::KeyboardTimeoutAt(float since, double now) {
   float elapsed = IdleElapsed(since, now);
   if (elapsed > kIdleLimit) {
     NewLines(2);
-    DisplayText("Keyboard timeout after 5 minutes . . .", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("Keyboard timeout after 5 minutes . . .", {.fg = 12, .newLine = true, .centre = true, .beep = true});
     DelaySeconds(3);
     DoorExit("Y");
   }
