@@ -84,7 +84,7 @@ void Door::BeginDropFile(ShortFileKind k, int64_t minimumBytes) {
   s.DropDoorSys = k == ShortFileKind::kDoorSys ? 1 : 0;
   s.DropCallInfo = k == ShortFileKind::kCallInfo ? 1 : 0;
   s.DropDoor32 = k == ShortFileKind::kDoor32 ? 1 : 0;
-  if (!platform::FileExists(s.DropFilePath)) dropFileMissing_ = true;
+  dropFileUnread_ = true;
   EndIfDropFileShort(*this, minimumBytes, k);
 }
 
@@ -123,7 +123,7 @@ void Door::DoorExit(const std::string& answer) {
   };
 
   step([&] {
-    if (dropFileMissing_) return;
+    if (dropFileUnread_) return;
     if (s.DropPcboard == 1) {
       platform::PatchFile(s.DropFilePath, 0, PcboardRecord(s));
     } else if (s.DropCallInfo == 1) {
@@ -133,7 +133,8 @@ void Door::DoorExit(const std::string& answer) {
     }
     // DOOR32.SYS: hosts never read it back, so it stays as they wrote it.
     // No kind set: the error came before any reader began, and there is no
-    // drop file of the BBS's to give back.
+    // drop file of the BBS's to give back. A file never read (missing, or
+    // its open or read failed) is left as it is.
   });
 
   if (pendingError_ != 0) {

@@ -14,6 +14,7 @@ void Door::ReadCallInfo() {
   BeginDropFile(ShortFileKind::kCallInfo, 12);
 
   const std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath, 0, 30);
+  dropFileUnread_ = false;
   // A number that does not fit is Overflow, raised once every line is read:
   // the write-back after the report then keeps the BBS's later lines.
   int firstError = 0;

@@ -98,6 +98,7 @@ void Door::ReadDoorSys() {
   BeginDropFile(ShortFileKind::kDoorSys, 12);
 
   std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath, 0, kLines);
+  dropFileUnread_ = false;
   for (std::string& line : lines) line = Trim(line);
   // A short file is Input Past End; the lines it has are still kept, so the
   // write-back after the error report gives the BBS its own values back.
