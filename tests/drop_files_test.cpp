@@ -187,6 +187,87 @@ TEST(DoorSys, NumberTooLargeForItsFieldIsOverflow) {
   }
 }
 
+// ------------------------------------------------ Numbers past 16 bits
+
+// Every number line of the text drop files: a count the door only carries
+// back keeps any whole number the BBS writes, written back in its line's
+// form; one the door computes with or shows is Overflow past 16 bits.
+struct WideCase {
+  const char* name;
+  const char* drop;  // the drop file's name
+  size_t line;       // 1-based
+  bool carried;
+};
+
+class WideNumbers : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(WideNumbers, CarriedWholeOrOverflow) {
+  const WideCase& c = GetParam();
+  const std::string kind = c.drop;
+  for (const std::string value : {"32768", "-32769", "123456789012345"}) {
+    ReaderDoor r(kind);
+    std::vector<std::string> lines = kind == "DOOR.SYS"       ? DoorSysLines()
+                                     : kind == "CALLINFO.BBS" ? CallInfoLines("0")
+                                                              : Door32Lines(2, 5);
+    lines[c.line - 1] = value;
+    r.dir.Write(kind, CrLfText(lines));
+    const int error = RunTimeErrorOf([&] {
+      if (kind == "DOOR.SYS") r.t.door.ReadDoorSys();
+      else if (kind == "CALLINFO.BBS") r.t.door.ReadCallInfo();
+      else r.t.door.ReadDoor32Sys();
+    });
+    if (!c.carried) {
+      EXPECT_EQ(error, platform::err::kOverflow) << value;
+      continue;
+    }
+    EXPECT_EQ(error, 0) << value;
+    if (kind == "DOOR32.SYS") {  // never written back: the record number is simply kept
+      EXPECT_EQ(std::to_string(r.s().UserRecord), value);
+      continue;
+    }
+    ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("N"); }));
+    const std::vector<std::string> back = SplitCrLf(r.dir.Read(kind));
+    ASSERT_EQ(back.size(), lines.size()) << value;
+    // CALLINFO.BBS line 13 is a signed decimal: a blank before a value that is not negative.
+    const bool signedForm = kind == "CALLINFO.BBS" && c.line == 13 && value[0] != '-';
+    EXPECT_EQ(back[c.line - 1], (signedForm ? " " : "") + value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, WideNumbers,
+    ::testing::Values(WideCase{"DoorSys3DataBits", "DOOR.SYS", 3, true},
+                      WideCase{"DoorSys4Node", "DOOR.SYS", 4, false},
+                      WideCase{"DoorSys15Security", "DOOR.SYS", 15, false},
+                      WideCase{"DoorSys16TimesOn", "DOOR.SYS", 16, false},
+                      WideCase{"DoorSys19Minutes", "DOOR.SYS", 19, false},
+                      WideCase{"DoorSys21PageLength", "DOOR.SYS", 21, true},
+                      WideCase{"DoorSys24Conference", "DOOR.SYS", 24, true},
+                      WideCase{"DoorSys26UserRecord", "DOOR.SYS", 26, true},
+                      WideCase{"DoorSys28Uploads", "DOOR.SYS", 28, false},
+                      WideCase{"DoorSys29Downloads", "DOOR.SYS", 29, false},
+                      WideCase{"DoorSys41DefaultColour", "DOOR.SYS", 41, true},
+                      WideCase{"DoorSys42TimeCredits", "DOOR.SYS", 42, true},
+                      WideCase{"DoorSys46MaxDailyFiles", "DOOR.SYS", 46, true},
+                      WideCase{"DoorSys47FilesToday", "DOOR.SYS", 47, true},
+                      WideCase{"DoorSys51DoorsOpened", "DOOR.SYS", 51, true},
+                      WideCase{"DoorSys52MessagesLeft", "DOOR.SYS", 52, true},
+                      WideCase{"CallInfo4Security", "CALLINFO.BBS", 4, false},
+                      WideCase{"CallInfo5Minutes", "CALLINFO.BBS", 5, false},
+                      WideCase{"CallInfo8UserRecord", "CALLINFO.BBS", 8, true},
+                      WideCase{"CallInfo9MinutesUsed", "CALLINFO.BBS", 9, false},
+                      WideCase{"CallInfo13FilesToday", "CALLINFO.BBS", 13, true},
+                      WideCase{"CallInfo22TimesOn", "CALLINFO.BBS", 22, false},
+                      WideCase{"CallInfo23PageLength", "CALLINFO.BBS", 23, true},
+                      WideCase{"CallInfo25Uploads", "CALLINFO.BBS", 25, false},
+                      WideCase{"CallInfo26Downloads", "CALLINFO.BBS", 26, false},
+                      WideCase{"Door32UserRecord", "DOOR32.SYS", 5, true},
+                      WideCase{"Door32Security", "DOOR32.SYS", 8, false},
+                      WideCase{"Door32Minutes", "DOOR32.SYS", 9, false},
+                      WideCase{"Door32Emulation", "DOOR32.SYS", 10, false},
+                      WideCase{"Door32Node", "DOOR32.SYS", 11, false}),
+    [](const ::testing::TestParamInfo<WideCase>& info) { return std::string(info.param.name); });
+
 TEST(DoorSys, LfOnlyEndsAndAFinalLineWithoutEnd) {
   ReaderDoor r("DOOR.SYS");
   std::string text;
