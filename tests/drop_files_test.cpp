@@ -199,6 +199,8 @@ struct WideCase {
   bool carried;
 };
 
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
 class WideNumbers : public ::testing::TestWithParam<WideCase> {};
 
 TEST_P(WideNumbers, CarriedWholeOrOverflow) {

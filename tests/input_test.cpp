@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -160,6 +161,8 @@ struct EchoPlaceCase {
   std::vector<std::pair<int, int>> placed;
 };
 
+void PrintTo(const EchoPlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class EchoPlace : public ::testing::TestWithParam<EchoPlaceCase> {};
 
 TEST_P(EchoPlace, StaysOnTheScreen) {
@@ -208,6 +211,8 @@ std::string RightTrimmed(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
+
+void PrintTo(const RubOutCase& c, std::ostream* os) { *os << c.name; }
 
 class RubOuts : public ::testing::TestWithParam<std::tuple<RubOutCase, bool>> {};
 

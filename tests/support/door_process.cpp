@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -60,12 +61,15 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
   for (char** e = environ; *e != nullptr; ++e)
     if (strncmp(*e, "JAMBIX_COM", 10) != 0) env.emplace_back(*e);
   env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : pty_.path()));
+  env.insert(env.end(), environment.begin(), environment.end());
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string prog = program;
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv{prog.data()};
+  std::vector<std::string> args = launcher;
+  args.push_back(program);
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::string prog = args.front();
+  std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -90,6 +94,9 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
       dup2(null, 1);
     }
     dup2(err >= 0 ? err : null, 2);
+    if (user && (setgroups(0, nullptr) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
+                 setresuid(user->uid, user->uid, user->uid) != 0))
+      _exit(124);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }
