@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -202,6 +203,9 @@ class Door {
   // fields never read. (One read and removed later is still written, and a
   // failure to write it is an error.)
   bool dropFileUnread_ = false;
+  // Lines of a text drop file whose number did not fit its field, as read,
+  // by line number: written back so (the visit ends with error 6).
+  std::map<size_t, std::string> unconvertedLines_;
   // A reader's first steps: the kind flags, the file marked unread, and the
   // ending for a file below its minimum length.
   void BeginDropFile(ShortFileKind kind, int64_t minimumBytes);

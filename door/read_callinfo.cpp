@@ -16,7 +16,8 @@ void Door::ReadCallInfo() {
   const std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath, 0, 30);
   dropFileUnread_ = false;
   // A number that does not fit is Overflow, raised once every line is read:
-  // the write-back after the report then keeps the BBS's later lines.
+  // the write-back after the report then keeps the BBS's later lines, and
+  // that line as read.
   int firstError = 0;
   for (size_t n = 1; n <= 30; ++n) {
     if (n > lines.size()) throw platform::RunTimeError{platform::err::kInputPastEnd};
@@ -83,6 +84,7 @@ void Door::ReadCallInfo() {
       }
     } catch (const platform::RunTimeError& e) {
       if (firstError == 0) firstError = e.number;
+      unconvertedLines_[n] = v;
     }
   }
   s.NodeNumber = 1;

@@ -105,7 +105,8 @@ void Door::ReadDoorSys() {
   for (std::string& line : lines) line = Trim(line);
   // A short file is Input Past End; the lines it has are still kept, so the
   // write-back after the error report gives the BBS its own values back.
-  ConvertDropLines(lines, kLines, [&](size_t n, const std::string& v) { ConvertLine(s, n, v); });
+  ConvertDropLines(lines, kLines, [&](size_t n, const std::string& v) { ConvertLine(s, n, v); },
+                   &unconvertedLines_);
 }
 
 }  // namespace door

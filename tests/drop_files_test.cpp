@@ -191,7 +191,8 @@ TEST(DoorSys, NumberTooLargeForItsFieldIsOverflow) {
 
 // Every number line of the text drop files: a count the door only carries
 // back keeps any whole number the BBS writes, written back in its line's
-// form; one the door computes with or shows is Overflow past 16 bits.
+// form; one the door computes with or shows is Overflow past 16 bits, and
+// its line is written back as the BBS wrote it.
 struct WideCase {
   const char* name;
   const char* drop;  // the drop file's name
@@ -218,20 +219,20 @@ TEST_P(WideNumbers, CarriedWholeOrOverflow) {
       else if (kind == "CALLINFO.BBS") r.t.door.ReadCallInfo();
       else r.t.door.ReadDoor32Sys();
     });
-    if (!c.carried) {
-      EXPECT_EQ(error, platform::err::kOverflow) << value;
+    EXPECT_EQ(error, c.carried ? 0 : platform::err::kOverflow) << value;
+    if (kind == "DOOR32.SYS") {  // never written back
+      if (c.carried) {
+        EXPECT_EQ(std::to_string(r.s().UserRecord), value);
+      }
       continue;
     }
-    EXPECT_EQ(error, 0) << value;
-    if (kind == "DOOR32.SYS") {  // never written back: the record number is simply kept
-      EXPECT_EQ(std::to_string(r.s().UserRecord), value);
-      continue;
-    }
+    // Carried, or refused: either way the BBS gets its value back, never a 0
+    // in its place.
     ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("N"); }));
     const std::vector<std::string> back = SplitCrLf(r.dir.Read(kind));
     ASSERT_EQ(back.size(), lines.size()) << value;
     // CALLINFO.BBS line 13 is a signed decimal: a blank before a value that is not negative.
-    const bool signedForm = kind == "CALLINFO.BBS" && c.line == 13 && value[0] != '-';
+    const bool signedForm = c.carried && kind == "CALLINFO.BBS" && c.line == 13 && value[0] != '-';
     EXPECT_EQ(back[c.line - 1], (signedForm ? " " : "") + value);
   }
 }
@@ -754,6 +755,7 @@ TEST(DropFileFailures, OverflowStillGivesTheBbsItsLaterLinesBack) {
     EXPECT_NE(r.dir.Read("JAMBIX.ERR").find("#  6  in Line"), std::string::npos) << name;
     std::vector<std::string> back = SplitCrLf(r.dir.Read(name));
     ASSERT_EQ(back.size(), lines.size()) << name;
+    EXPECT_EQ(back[doorSys ? 15 : 3], "99999") << name << ": the line that overflowed, as read";
     // Lines after the one that overflowed are the BBS's own, not blanks.
     if (doorSys) {
       for (size_t i : {19u, 21u, 22u, 26u, 32u, 33u, 34u, 35u, 36u, 44u, 49u})
