@@ -90,6 +90,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       c.action = CommandLine::Action::kVersion;
       return c;
     }
+    if (a == "--local") {
+      c.local = true;
+      continue;
+    }
     // The option's name and its value: "-D PATH", "-DPATH", "--dropfile PATH", "--dropfile=PATH".
     std::string name, value;
     bool attached = false;

@@ -20,6 +20,7 @@ struct CommandLine {
   std::string dropFile;    // -D: in place of the configuration's line 1; empty: none
   int16_t node = 0;        // -N: 1..32767; 0: none given
   int16_t charset = 0;     // --charset: 0 cp437, 1 utf-8, 2 auto (DoorState::CharsetChoice)
+  bool local = false;      // --local: a DOOR32.SYS of comm type 0 is the sysop's local visit
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -14,7 +14,7 @@
 #include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/platform_services.h"
-#include "platform/files.h"
+#include "platform/file_replacement.h"
 
 namespace door {
 

@@ -1,8 +1,6 @@
-// The serial line on Linux. COMn is what the port map names: a tty device (a
-// serial port, or the pty of a virtual-modem bridge), `stdio`, the door's
-// own descriptors 0 and 1, or `telnet`, the same speaking telnet (a door run
-// from inetd, systemd socket activation or socat). A DOOR32.SYS line is the
-// descriptor it names: a socket speaking telnet, or a terminal device.
+// The serial line on Linux, on the endpoint chosen for it once
+// (platform/line_endpoint.h): COMn through the port map, or the line a
+// DOOR32.SYS names.
 // Owns the line's settings from the first Open to
 // Release: termios, DTR/RTS and the descriptors' file flags are saved there,
 // the line is set raw with the asked handshake, and they are given back as
@@ -59,16 +57,14 @@
 #include <sys/uio.h>
 #include <termios.h>
 
+#include "platform/line_endpoint.h"
 #include "platform/serial_line.h"
 #include "terminal/caller_keys.h"
+#include "terminal/glyph_stand_ins.h"
 #include "terminal/telnet.h"
 #include "terminal/utf8_encoder.h"
 
 namespace platform {
-
-// The device COM1-COM4 stand for: JAMBIX_COM1 ... JAMBIX_COM4 (a path,
-// "stdio" or "telnet"), else /dev/ttyS0 ... /dev/ttyS3. Empty for any other port.
-std::string SerialPortName(int port);
 
 // The door's settings for a line found as `found`: raw, the handshake
 // asked, and framing and speed as asked, or as found when speed is 0.
@@ -112,6 +108,7 @@ class LinuxSerialLine : public SerialLine {
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
   void SetUtf8(bool on) override;
+  void SetGlyphStandIns(bool on) override;
   void FilterKeys(bool on) override { filterKeys_ = on; }
   double WaitHint() const override;
   void Flush() override;
@@ -123,11 +120,10 @@ class LinuxSerialLine : public SerialLine {
  private:
   struct Found;  // settings as first found, per descriptor
 
-  bool Acquire(const std::string& name, int& in, int& out) const;
   void WritePending();
   ssize_t ReadRaw(iovec* v, int pieces);
   void Push(std::string_view data);
-  void Capture(const std::string& name);
+  void Capture(const LineEndpoint& endpoint);
   bool ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake);
   void Drain();
   void GiveBack();
@@ -150,7 +146,7 @@ class LinuxSerialLine : public SerialLine {
   bool inTty_ = false;      // a read of 0 is "nothing waiting", not end of file
   bool inSocket_ = false, outSocket_ = false;  // recv/send with MSG_DONTWAIT (and MSG_NOSIGNAL)
   std::unique_ptr<Found> found_;
-  std::string handleName_;  // the line a DOOR32.SYS named; later Opens reopen it
+  LineEndpoint handleEndpoint_;  // the line a DOOR32.SYS named; later Opens reopen it
   struct Mode {
     int dataBits, parity;
     int32_t speed;
@@ -161,6 +157,8 @@ class LinuxSerialLine : public SerialLine {
   std::string pending_;  // wire bytes not yet written
   bool utf8_ = false;
   terminal::Utf8Encoder utf8Encoder_;
+  bool standIns_ = false;
+  terminal::GlyphStandIns standInEncoder_;
   bool filterKeys_ = true;
   terminal::CallerKeys callerKeys_;
   bool telnet_ = false;

@@ -8,25 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/error_numbers.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
 namespace {
-
-constexpr int kOutOfMemory = 7;
-
-int ErrorNumberOf(int e) {
-  switch (e) {
-    case ENOENT: case ENOTDIR: case ELOOP: case ENAMETOOLONG:
-      return err::kFileNotFound;
-    case EACCES: case EPERM: case ENOEXEC: case EISDIR: case ETXTBSY:
-      return err::kPermissionDenied;
-    case ENOMEM: case E2BIG: case EAGAIN:
-      return kOutOfMemory;
-    default:
-      return err::kDeviceIoError;
-  }
-}
 
 // The door ignores the keyboard's interrupt and quit while the shell has
 // the terminal, as system() does; the shell gets the dispositions found.
@@ -84,7 +70,7 @@ void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
   // The child reports a failed exec through this pipe; a successful exec
   // closes it (close-on-exec), which the parent reads as end of file.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) throw RunTimeError{ErrorNumberOf(errno)};
+  if (pipe2(report, O_CLOEXEC) != 0) FailWith(errno, program);
   pid_t foreground = terminalFd >= 0 ? tcgetpgrp(terminalFd) : -1;
   IgnoreInterrupts interrupts;
   pid_t pid = fork();
@@ -93,7 +79,7 @@ void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
-    throw RunTimeError{ErrorNumberOf(forkErrno)};
+    FailWith(forkErrno, program);
   }
   int execErrno = 0;
   ssize_t got;
@@ -114,7 +100,7 @@ void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
     tcsetpgrp(terminalFd, foreground);
     sigaction(SIGTTOU, &saved, nullptr);
   }
-  if (got == static_cast<ssize_t>(sizeof execErrno)) throw RunTimeError{ErrorNumberOf(execErrno)};
+  if (got == static_cast<ssize_t>(sizeof execErrno)) FailWith(execErrno, program);
 }
 
 void LinuxShell::RunInteractive() {

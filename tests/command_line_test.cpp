@@ -16,6 +16,7 @@ struct Case {
   std::string config, drop;
   int node, charset;
   std::string error;  // kError: the whole message
+  bool local = false;
 };
 
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
@@ -30,6 +31,7 @@ TEST_P(CommandLineTable, Parsed) {
   EXPECT_EQ(got.dropFile, c.drop);
   EXPECT_EQ(got.node, c.node);
   EXPECT_EQ(got.charset, c.charset);
+  EXPECT_EQ(got.local, c.local);
 }
 
 const Action kRun = Action::kRun, kErr = Action::kError;
@@ -56,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LeadingBlankArgument", {"", "--charset=auto", "c"}, kRun, "c", "", 0, 2, ""},
         Case{"DoubleDashThenPath", {"-N", "1", "--", "-odd.cfg"}, kRun, "-odd.cfg", "", 1, 0, ""},
         Case{"NodeLimit", {"-N", "32767", "c"}, kRun, "c", "", 32767, 0, ""},
+        Case{"Local", {"--local", "-D", "door32.sys", "c"}, kRun, "c", "door32.sys", 0, 0, "", true},
+        Case{"LocalTakesNoValue", {"--local=yes", "c"}, kErr, "", "", 0, 0, "unknown option '--local=yes'"},
         // Help and version win where they stand.
         Case{"Help", {"--help"}, Action::kHelp, "", "", 0, 0, ""},
         Case{"HelpAfterOptions", {"-N", "1", "--help", "--bogus"}, Action::kHelp, "", "", 0, 0, ""},

@@ -166,8 +166,15 @@ class NodeConsole : public ::testing::Test {
     EXPECT_EQ(d.WaitExit(), 0) << logs.Read("stderr");
   }
 
-  // The minutes left on the console's status line (row 25, columns 71-73).
-  static int MinutesShown(const ConsoleView& v) { return std::atoi(v.screen.Text(25, 71, 3).c_str()); }
+  // The end of the caller's allowance as the sysop's row 25 shows it: the
+  // minutes left (columns 71-73) plus the clock's HH:MM (columns 75-79), one
+  // reading of the clock, so a minute passing leaves it as it was and only
+  // the sysop's Up and Down move it.
+  static int AllowanceShown(const ConsoleView& v) {
+    const std::string clock = v.screen.Text(25, 75, 5);
+    const int ofDay = std::atoi(clock.c_str()) * 60 + std::atoi(clock.c_str() + 3);
+    return (std::atoi(v.screen.Text(25, 71, 3).c_str()) + ofDay) % 1440;
+  }
 
   int DropMinutesLeft() {
     const std::string text = node.Read("DOOR.SYS");
@@ -215,9 +222,10 @@ TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
   EXPECT_TRUE(view.screen.Shows("You have the keyboard"));
   EXPECT_EQ(door.Received().find("HOME=Help"), std::string::npos) << "the caller never sees the status lines";
 
-  const int before = MinutesShown(view);
+  const int before = AllowanceShown(view);
   view.Type(kUp);
-  ASSERT_TRUE(view.WaitUntil([&] { return MinutesShown(view) == before + 5; })) << view.screen.Row(25);
+  ASSERT_TRUE(view.WaitUntil([&] { return AllowanceShown(view) == (before + 5) % 1440; }))
+      << view.screen.Row(24) << "\n" << view.screen.Row(25);
 
   Quit(door);
   EXPECT_EQ(view.WaitExit(), 0);
@@ -288,12 +296,12 @@ TEST_F(NodeConsole, TwoConsolesOneKeyboardDetachAndAttachAgain) {
   ASSERT_TRUE(second.Attach(node.path()));
   ASSERT_TRUE(second.WaitForText("another console has the keyboard"));
   ASSERT_TRUE(second.WaitForText("HOME=Help"));
-  const int minutes = MinutesShown(second);
-  ASSERT_GT(minutes, 0);
+  ASSERT_EQ(second.screen.Text(25, 77, 1), ":") << "the clock shows";
+  const int minutes = AllowanceShown(second);
   second.Type(kUp);
   ASSERT_TRUE(second.WaitForText("this key was not sent"));
   // Time for a frame to reach the first console, had the key gone through.
-  EXPECT_FALSE(first->WaitUntil([&] { return MinutesShown(*first) != minutes; }, 0.5));
+  EXPECT_FALSE(first->WaitUntil([&] { return AllowanceShown(*first) != minutes; }, 0.5));
 
   first->Type(kF5);
   ASSERT_TRUE(first->WaitForText("shell runs only on the node's own terminal"));
@@ -305,7 +313,7 @@ TEST_F(NodeConsole, TwoConsolesOneKeyboardDetachAndAttachAgain) {
   EXPECT_NE(first->Output().rfind("\x1b[?1049l"), std::string::npos);
   ASSERT_TRUE(second.WaitForText("You have the keyboard now"));
   second.Type(kUp);
-  ASSERT_TRUE(second.WaitUntil([&] { return MinutesShown(second) == minutes + 5; }));
+  ASSERT_TRUE(second.WaitUntil([&] { return AllowanceShown(second) == (minutes + 5) % 1440; }));
 
   door.Type("1\r");  // the game goes on: the bet screen
   ASSERT_TRUE(door.WaitForText("Enter Amount to bet"));

@@ -10,8 +10,8 @@
 
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "tests/support/case_name.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WideCase{"Door32Minutes", "DOOR32.SYS", 9, false},
                       WideCase{"Door32Emulation", "DOOR32.SYS", 10, false},
                       WideCase{"Door32Node", "DOOR32.SYS", 11, false}),
-    [](const ::testing::TestParamInfo<WideCase>& info) { return std::string(info.param.name); });
+    testing_support::ByName());
 
 TEST(DoorSys, LfOnlyEndsAndAFinalLineWithoutEnd) {
   ReaderDoor r("DOOR.SYS");
@@ -572,6 +572,7 @@ struct Door32Case {
   int16_t local, comPort;
   std::string connectSpeed, callerName;
   int16_t ansi, node;
+  int16_t localAsked = 0;  // --local
 };
 
 std::string Door32Text(int commType, int handle, size_t line = 0, const std::string& value = "") {
@@ -586,6 +587,7 @@ TEST_P(Door32Sys, FieldsAndDefaults) {
   const Door32Case& c = GetParam();
   ReaderDoor r("DOOR32.SYS");
   r.s().StartMinutes = 10 * 60 + 7;
+  r.s().LocalAsked = c.localAsked;
   r.dir.Write("DOOR32.SYS", c.text);
   r.t.door.ReadDoor32Sys();
   const door::DoorState& s = r.s();
@@ -617,7 +619,9 @@ TEST_P(Door32Sys, FieldsAndDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Door32Sys,
     ::testing::Values(
-        Door32Case{"Local", Door32Text(0, 0), 0, 0, 1, 0, "LOCAL", "JD", -1, 3},
+        Door32Case{"LocalAsked", Door32Text(0, 0), 0, 0, 1, 0, "LOCAL", "JD", -1, 3, 1},
+        // Linux hosts write 0 for the caller on the door's standard input and output.
+        Door32Case{"CommTypeZeroIsTheCallerOnStdio", Door32Text(0, 0), 0, 0, 0, 0, "38400", "JD", -1, 3},
         Door32Case{"SerialComPort", Door32Text(1, 2), 1, 2, 0, 2, "38400", "JD", -1, 3},
         // A serial handle that is not a COM port number leaves the line to the handle.
         Door32Case{"SerialDescriptor", Door32Text(1, 9), 1, 9, 0, 0, "38400", "JD", -1, 3},

@@ -12,6 +12,7 @@
 #include "door/door.h"
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_door.h"
 
 using testing_support::CallerScreen;
@@ -98,8 +99,8 @@ TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
   EXPECT_EQ(caller.Text(5, 10, 3), "ac ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides,
-                         ::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"));
+INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides, ::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"),
+                         [](const auto& info) { return info.param; });
 
 // --- what the caller's bytes do ---------------------------------------------
 
@@ -109,6 +110,7 @@ struct RemoteCase {
   std::string input;  // InputText afterwards; every character of it echoed once
   size_t left;        // bytes still waiting afterwards
 };
+void PrintTo(const RemoteCase& c, std::ostream* os) { *os << testing_support::CaseName(c.bytes, "Most", c.maximum); }
 
 class RemoteBytes : public ::testing::TestWithParam<RemoteCase> {};
 
@@ -135,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteCase{"\x7f\r", 0, "", 0},             // DEL rubs out, as BS does
                       RemoteCase{"\x1f\r", 0, "\x1f", 0},           // so is 31
                       RemoteCase{"\0\x1e\x80\xff\x1bz"s, 1, "z", 0},  // ignored bytes
-                      RemoteCase{"\b\bq\r", 0, "q", 0}));           // backspace on an empty line
+                      RemoteCase{"\b\bq\r", 0, "q", 0}),
+                         ::testing::PrintToStringParamName());           // backspace on an empty line
 
 // A paste far longer than any answer: the answer stops at 255 characters,
 // the rest is read and dropped without an echo, and no echo is placed off
@@ -160,7 +163,6 @@ struct EchoPlaceCase {
   // ({0, 0}: BS, blank, BS; none at all for a key that rubs out nothing).
   std::vector<std::pair<int, int>> placed;
 };
-
 void PrintTo(const EchoPlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class EchoPlace : public ::testing::TestWithParam<EchoPlaceCase> {};
@@ -190,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoPlaceCase{"AColumnAboutToWrap", 3, 32767, "x", {{3, 80}}},
                       EchoPlaceCase{"RubOutOnColumn80", 2, 80, "ab\bc", {{2, 80}, {2, 80}, {2, 80}, {2, 80}}},
                       EchoPlaceCase{"RubOutLeftOf80", 2, 78, "ab\b\bc", {{2, 78}, {2, 79}, {0, 0}, {0, 0}, {2, 78}}}),
-    [](const ::testing::TestParamInfo<EchoPlaceCase>& info) { return std::string(info.param.name); });
+    testing_support::ByName());
 
 // --- rub-outs: DEL as BS, and the cursor after the clamp at column 80 --------
 
@@ -297,6 +299,7 @@ struct ArrowCase {
   int scan;
   int timeAdjust, securityLevel;
 };
+void PrintTo(const ArrowCase& c, std::ostream* os) { *os << testing_support::CaseName("Scan", c.scan); }
 
 class ArrowKeys : public ::testing::TestWithParam<ArrowCase> {};
 
@@ -331,7 +334,8 @@ TEST(ArrowKeysAtTheLimit, UpSaturates) {
 INSTANTIATE_TEST_SUITE_P(Table, ArrowKeys,
                          ::testing::Values(ArrowCase{72, 5, 20}, ArrowCase{80, 15, 20},
                                            ArrowCase{75, 10, 19}, ArrowCase{77, 10, 21},
-                                           ArrowCase{59, 10, 20}));  // F1: ignored
+                                           ArrowCase{59, 10, 20}),
+                         ::testing::PrintToStringParamName());  // F1: ignored
 
 TEST(HomeKey, TogglesHelpLegend) {
   TestDoor t;
@@ -384,6 +388,7 @@ struct TimeoutCheck {
   int nowH, nowM, nowS;
   bool ends;
 };
+void PrintTo(const TimeoutCheck& c, std::ostream* os) { *os << testing_support::CaseName("Since", c.sinceH, c.sinceM, c.sinceS, "Now", c.nowH, c.nowM, c.nowS); }
 
 class KeyboardTimeoutCheck : public ::testing::TestWithParam<TimeoutCheck> {};
 
@@ -404,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyboardTimeoutCheck,
                                            TimeoutCheck{10, 0, 0, 10, 5, 1, true},
                                            TimeoutCheck{23, 59, 0, 0, 4, 0, false},
                                            TimeoutCheck{23, 59, 0, 0, 4, 1, true},
-                                           TimeoutCheck{23, 59, 0, 23, 59, 30, false}));
+                                           TimeoutCheck{23, 59, 0, 23, 59, 30, false}),
+                         ::testing::PrintToStringParamName());
 
 TEST(IdleTimeout, EndsJustPastFiveMinutesThenThreeSecondsLater) {
   for (bool local : {false, true}) {
@@ -454,6 +460,7 @@ struct IdleResetCase {
   std::string key;
   bool resets;
 };
+void PrintTo(const IdleResetCase& c, std::ostream* os) { *os << testing_support::CaseName(c.sysop ? "Sysop" : "Caller", c.key); }
 
 class IdleReset : public ::testing::TestWithParam<IdleResetCase> {};
 
@@ -476,7 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IdleResetCase{false, "\x7f", false},
                       IdleResetCase{false, "\x1b", false}, IdleResetCase{false, "\x80", false},
                       IdleResetCase{true, "\0\x48"s, true}, IdleResetCase{true, "\0\x3b"s, true},
-                      IdleResetCase{true, "\x1b", true}, IdleResetCase{true, "\b", true}));
+                      IdleResetCase{true, "\x1b", true}, IdleResetCase{true, "\b", true}),
+                         ::testing::PrintToStringParamName());
 
 // --- reopening the line during an idle spell -------------------------------
 
@@ -484,6 +492,7 @@ struct WindowCase {
   int second, hundredths;  // idle spell, from 10:00:00.00
   bool reopens;
 };
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << testing_support::CaseName("Idle", c.second, c.hundredths); }
 
 class ReopenWindows : public ::testing::TestWithParam<WindowCase> {};
 
@@ -511,7 +520,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{65, 0, true}, WindowCase{65, 1, false}, WindowCase{100, 0, false},
                       WindowCase{120, 0, true}, WindowCase{125, 0, true}, WindowCase{180, 0, true},
                       WindowCase{185, 0, true}, WindowCase{240, 0, true}, WindowCase{245, 0, true},
-                      WindowCase{245, 1, false}, WindowCase{250, 0, false}));
+                      WindowCase{245, 1, false}, WindowCase{250, 0, false}),
+                         ::testing::PrintToStringParamName());
 
 TEST(ReopenWindowsLocal, NoLineNoReopen) {
   TestDoor t;
@@ -546,6 +556,10 @@ TEST(ReopenDuringGetInput, EveryPassInsideEachWindowWithCarrier) {
 // --- carrier loss ----------------------------------------------------------
 
 enum class Loss { Poll, Event, AtReopen };
+void PrintTo(Loss c, std::ostream* os) {
+  static const char* const kNames[] = {"Poll", "Event", "AtReopen"};
+  *os << kNames[static_cast<int>(c)];
+}
 
 class CarrierLoss : public ::testing::TestWithParam<Loss> {};
 
@@ -575,7 +589,8 @@ TEST_P(CarrierLoss, LocalNoticeThenEndWithoutGoodbye) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CarrierLoss,
-                         ::testing::Values(Loss::Poll, Loss::Event, Loss::AtReopen));
+                         ::testing::Values(Loss::Poll, Loss::Event, Loss::AtReopen),
+                         ::testing::PrintToStringParamName());
 
 TEST(CarrierLossEvent, IgnoredWhileDisarmed) {
   TestDoor t;

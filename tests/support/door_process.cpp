@@ -88,12 +88,13 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
       if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
       dup2(tty, 0);
       dup2(tty, 1);
+      if (stderrOnLine) dup2(tty, 2);
       if (tty > 2) close(tty);
     } else {
       dup2(null, 0);
       dup2(null, 1);
     }
-    dup2(err >= 0 ? err : null, 2);
+    if (!(onStdio && stderrOnLine)) dup2(err >= 0 ? err : null, 2);
     if (user && (setgroups(0, nullptr) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
                  setresuid(user->uid, user->uid, user->uid) != 0))
       _exit(124);
@@ -153,7 +154,7 @@ void DoorProcess::ReadAvailable() {
     if (n <= 0) break;
     received_.append(buf, static_cast<size_t>(n));
     if (terminalAnswers) {
-      screen.FeedUtf8(std::string_view(buf, static_cast<size_t>(n)));
+      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
       Write(screen.TakeAnswer());
     } else {
       screen.Feed(std::string_view(buf, static_cast<size_t>(n)));

@@ -65,11 +65,13 @@ class DoorProcess {
   std::vector<std::string> launcher;
   // NAME=value entries added to the door's environment.
   std::vector<std::string> environment;
+  // With onStdio: standard error is the caller's pty too (the error log unused).
+  bool stderrOnLine = false;
 
   // ---- the caller ----
   bool answerCursorQuery = true;
   // libvterm as the caller's whole terminal: the door's bytes are fed as
-  // they come (screen.SetUtf8 says how it decodes them) and the model's own
+  // they come (screen.SetCharset says how it decodes them) and the model's own
   // answers (its cursor reports) go back to the door, in place of the
   // canned answer above.
   bool terminalAnswers = false;
