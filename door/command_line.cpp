@@ -1,6 +1,7 @@
 #include "door/command_line.h"
 
 #include "door/text_case.h"
+#include "terminal/printable.h"
 
 namespace door {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 CommandLine Error(const std::string& message) {
   CommandLine c;
   c.action = CommandLine::Action::kError;
-  c.error = message;
+  c.error = terminal::PrintableText(message);  // it echoes what was typed, onto the sysop's terminal
   return c;
 }
 

@@ -276,6 +276,7 @@ void LinuxSerialLine::Release() {
   if (found_ && in_ >= 0) {
     if (!lost_) {
       open_ = true;  // what the door still held back goes first
+      if (telnet_) pending_ += telnetCodec_.Closing();  // the client's options as the door found them
       Flush();
       if (!lost_ && found_->in.tty) Drain();
     }

@@ -24,7 +24,8 @@
 // before every Close and Release; on the way they become the caller's
 // character set (UTF-8 when asked) and, on a telnet line, have 0xFF doubled.
 // Received bytes on a telnet line lose their commands before the ring; the
-// answers to a client's requests go out at once. Then, on every line, the
+// answers to a client's requests go out at once; at Release the options the
+// door's negotiation turned on are turned off again. Then, on every line, the
 // caller's keys are cleaned (terminal::CallerKeys) unless the door is
 // reading a terminal's answer; a lone ESC it holds is given once its quiet
 // time has passed (WaitHint tells the wait when).

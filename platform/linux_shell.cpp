@@ -1,7 +1,10 @@
 #include "platform/linux_shell.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +38,28 @@ class IgnoreInterrupts {
   struct sigaction int_ {}, quit_ {};
 };
 
+// Everything above the standard three closes at exec: the shell and what
+// it leaves running must not hold the caller's connection, a host's files
+// or the door's own. Close-on-exec rather than close, so the exec report
+// pipe still works until the exec itself.
+void CloseAboveStandardOnExec() {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // Kernels before 5.11: each open descriptor, as /proc lists them.
+  if (DIR* d = opendir("/proc/self/fd")) {
+    const int own = dirfd(d);
+    while (dirent* e = readdir(d)) {
+      const int fd = std::atoi(e->d_name);
+      if (fd > 2 && fd != own) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    closedir(d);
+    return;
+  }
+  rlimit limit{};
+  const int top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur)
+                                                                                  : 65536;
+  for (int fd = 3; fd < top; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 [[noreturn]] void ExecChild(const std::string& program, int terminalFd, int reportFd,
                             const IgnoreInterrupts& interrupts) {
   interrupts.Restore();
@@ -51,6 +76,7 @@ class IgnoreInterrupts {
       }
     }
   }
+  CloseAboveStandardOnExec();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   execvp(argv[0], argv);
   int e = errno;

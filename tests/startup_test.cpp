@@ -680,7 +680,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "character set 'latin1' is not one of cp437, utf-8, auto"},
                       WrongLine{"NoConfiguration", {"-D", "DOOR.SYS"}, "no configuration file given"},
                       WrongLine{"TwoConfigurations", {"--charset", "auto", "trakka.cfg", "utf-8"},
-                                "only one configuration file, but 'utf-8' follows 'trakka.cfg'"}),
+                                "only one configuration file, but 'utf-8' follows 'trakka.cfg'"},
+                      // What the sysop's terminal would obey is shown, not sent.
+                      WrongLine{"UnknownOptionWithATitleWrite", {"-\x1b]2;owned\x07", "trakka.cfg"},
+                                "unknown option '-^[]2;owned^G'"},
+                      WrongLine{"CharsetWithAC1Control", {"--charset=\xC2\x9B" "2J", "trakka.cfg"},
+                                "character set '\\xC2\\x9B2J' is not one of cp437, utf-8, auto"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ProgramStartUp : public ::testing::Test {
