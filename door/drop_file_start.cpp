@@ -1,6 +1,7 @@
 // A drop-file reader's first steps: which of the four kinds the visit has,
-// whether the file was there at all (DoorExit makes none up), and the end of
-// the program for a file below its kind's minimum length.
+// the file marked unread until the reader has its bytes (DoorExit writes back
+// no file it never read), and the end of the program for a file below its
+// kind's minimum length.
 #include <string>
 
 #include "door/door.h"
@@ -17,7 +18,7 @@ void Door::BeginDropFile(ShortFileKind k, int64_t minimumBytes) {
   s.DropDoorSys = k == ShortFileKind::kDoorSys ? 1 : 0;
   s.DropCallInfo = k == ShortFileKind::kCallInfo ? 1 : 0;
   s.DropDoor32 = k == ShortFileKind::kDoor32 ? 1 : 0;
-  if (!platform::FileExists(s.DropFilePath)) dropFileMissing_ = true;
+  dropFileUnread_ = true;
   if (platform::FileLength(s.DropFilePath) < minimumBytes) EndForShortDropFile(k);
 }
 
