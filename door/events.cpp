@@ -102,6 +102,9 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
 void Door::WaitForInput(double maxSeconds, double now) {
   PublishStatus();
   Present();
+  // A send that failed just now (EIO, a broken pipe) marked the line lost,
+  // which no poll may ever show: the visit ends now, not at the next tick.
+  if (carrierArmed_ && !exiting_ && p_.line.TakeCarrierLossEvent()) CarrierLost();
   if (!localKeys_.empty()) return;
   double tick = SecondsToTimerTick(now);
   double wait = maxSeconds;
