@@ -88,6 +88,10 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
     }
   }
 
+  // The sysop who chats has gone and no keyboard remains: the chat ends as
+  // the sysop's Esc would end it, not at the caller's idle timeout.
+  if (state.ChatActive == 1 && localKeys_.empty() && !p_.keyboard.SysopPresent()) localKeys_.push_back(state.EscChar);
+
   // After a handler the reading is stale: the tick waits for the next pass.
   if (timerOn_ && !handled) {
     const double now = reading.SecondsSinceMidnight();

@@ -240,33 +240,36 @@ TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
   EXPECT_FALSE(node.Exists(kSocket)) << "the socket goes with the node";
 }
 
-// F10 opens a chat both ways; the console killed mid-chat leaves the node
-// going; a console attached again sees the chat and its Esc ends it.
-TEST_F(NodeConsole, ChatBothWaysSurvivesTheConsoleDyingAndEscEndsIt) {
+// F10 opens a chat both ways. The console that started it dying leaves the
+// chat going while another console can take the keyboard, whose Esc would
+// end it; once the last sysop keyboard has gone the chat ends as that Esc
+// would, and the caller is back where the chat found them.
+TEST_F(NodeConsole, ChatGoesOnWhileASysopKeyboardRemainsAndEndsWithTheLast) {
   StartNode(door);
   ToMainMenu(door);
+  ConsoleView second;
   {
-    ConsoleView view;
-    ASSERT_TRUE(view.Attach(node.path()));
-    ASSERT_TRUE(view.WaitForText("You have the keyboard"));
-    view.Type(kF10);
+    ConsoleView first;
+    ASSERT_TRUE(first.Attach(node.path()));
+    ASSERT_TRUE(first.WaitForText("You have the keyboard"));
+    ASSERT_TRUE(second.Attach(node.path()));
+    ASSERT_TRUE(second.WaitForText("another console has the keyboard"));
+    first.Type(kF10);
     ASSERT_TRUE(door.WaitForText("Sysop CHAT active"));
     door.Type("hello sysop\r");
-    ASSERT_TRUE(view.WaitForText("hello sysop"));
-    view.Type("hello caller\r");
+    ASSERT_TRUE(first.WaitForText("hello sysop"));
+    first.Type("hello caller\r");
     ASSERT_TRUE(door.WaitForText("hello caller"));
-    view.Kill();
+    first.Kill();
   }
+  ASSERT_TRUE(second.WaitForText("You have the keyboard now"));
   door.Type("are you there\r");
-  ASSERT_TRUE(door.WaitForText("are you there")) << "the node goes on";
-  ConsoleView again;
-  ASSERT_TRUE(again.Attach(node.path()));
-  ASSERT_TRUE(again.WaitForText("are you there"));
-  ASSERT_TRUE(again.WaitForText("You have the keyboard"));
-  again.Type("\x1b");
-  ASSERT_TRUE(door.WaitForText("Sysop CHAT ended")) << "the new console's Esc ends the chat";
+  ASSERT_TRUE(second.WaitForText("are you there")) << "the chat goes on";
+  EXPECT_FALSE(door.screen.Shows("Sysop CHAT ended"));
+  second.Type(kDetach);
+  EXPECT_EQ(second.WaitExit(), 0);
+  ASSERT_TRUE(door.WaitForText("Sysop CHAT ended")) << "no sysop keyboard remains";
   Quit(door);
-  EXPECT_EQ(again.WaitExit(), 0);
 }
 
 // F8 throws the caller out: the goodbye, the drop file written back, the
