@@ -285,7 +285,7 @@ void LinuxSerialLine::TellFirstOpen(int in, int out) {
 
 void LinuxSerialLine::Close() {
   if (!open_) return;
-  Flush();
+  if (!pending_.empty()) WritePending();  // whole: the door's reopen or end follows
   open_ = false;
   lost_ = false;
 }
@@ -295,7 +295,7 @@ void LinuxSerialLine::Release() {
     if (!lost_) {
       open_ = true;  // what the door still held back goes first
       if (telnet_) pending_ += telnetCodec_.Closing();  // the client's options as the door found them
-      Flush();
+      if (!pending_.empty()) WritePending();
       if (!lost_ && found_->in.tty) Drain();
     }
     GiveBack();
@@ -485,7 +485,7 @@ void LinuxSerialLine::Send(std::string_view bytes) {
   } else {
     pending_.append(bytes);
   }
-  if (pending_.size() >= kSendBufferBytes) WritePending();
+  if (pending_.size() >= kSendBufferBytes) WritePending(true);
 }
 
 void LinuxSerialLine::SetUtf8(bool on) {
@@ -503,11 +503,14 @@ double LinuxSerialLine::WaitHint() const {
 }
 
 void LinuxSerialLine::Flush() {
-  if (open_ && !pending_.empty()) WritePending();
+  if (open_ && !pending_.empty()) WritePending(true);
 }
 
 // Writes the whole send buffer; a lost carrier drops what is left of it.
-void LinuxSerialLine::WritePending() {
+// With forSysop a send held back gives the door its turn when a sysop's key
+// waits, keeping what is unsent; the stall is timed from when the device
+// first stopped taking bytes, across such turns.
+void LinuxSerialLine::WritePending(bool forSysop) {
   if (lost_ || (modem_ && !CarrierDetect())) {
     pending_.clear();
     event_ = true;
@@ -515,9 +518,9 @@ void LinuxSerialLine::WritePending() {
   }
   const char* p = pending_.data();
   size_t left = pending_.size();
-  double stallStart = -1;  // when the device last stopped taking bytes
   auto lose = [&] {
     pending_.clear();
+    stallStart_ = -1;
     MarkLost();
   };
   while (left > 0) {
@@ -525,7 +528,7 @@ void LinuxSerialLine::WritePending() {
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
-      stallStart = -1;
+      stallStart_ = -1;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -534,22 +537,27 @@ void LinuxSerialLine::WritePending() {
     // SIGTERM or SIGHUP must not wait behind it.
     if (TakeSignalWake()) return lose();
     double now = MonotonicSeconds();
-    if (stallStart < 0) stallStart = now;
-    double remaining = stallSeconds_ - (now - stallStart);
+    if (stallStart_ < 0) stallStart_ = now;
+    double remaining = stallSeconds_ - (now - stallStart_);
     if (remaining <= 0) return lose();
     // DCD does not wake poll: look at it at least once a second.
     double slice = modem_ && remaining > 1.0 ? 1.0 : remaining;
-    pollfd w[2] = {{out_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    bool sysop = false;
     ++counters_.polls;
-    int ready = poll(w, w[1].fd >= 0 ? 2 : 1, static_cast<int>(std::ceil(slice * 1000.0)));
-    if (ready > 0 && (w[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return lose();
+    const short revents = WaitToSend(out_, slice, forSysop, sysop);
+    if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return lose();
     if (modem_ && !CarrierDetect()) {
       pending_.clear();
       event_ = true;
       return;
     }
+    if (sysop && forSysop && (revents & POLLOUT) == 0) {
+      pending_.erase(0, pending_.size() - left);
+      return;
+    }
   }
   pending_.clear();
+  stallStart_ = -1;
 }
 
 bool LinuxSerialLine::TakeCarrierLossEvent() {

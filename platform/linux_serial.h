@@ -126,7 +126,7 @@ class LinuxSerialLine : public SerialLine {
  private:
   struct Found;  // settings as first found, per descriptor
 
-  void WritePending();
+  void WritePending(bool forSysop = false);
   ssize_t ReadRaw(iovec* v, int pieces);
   void Push(std::string_view data);
   void Capture(const LineEndpoint& endpoint);
@@ -145,6 +145,7 @@ class LinuxSerialLine : public SerialLine {
   }
 
   double stallSeconds_;
+  double stallStart_ = -1;  // when the device last stopped taking bytes, -1 while it takes them
   std::function<void(int, int)> firstOpen_;
   bool open_ = false;
   bool lost_ = false;   // the far end hung up, or a send stalled: stays until Open

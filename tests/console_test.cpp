@@ -272,6 +272,26 @@ TEST_F(NodeConsole, ChatGoesOnWhileASysopKeyboardRemainsAndEndsWithTheLast) {
   Quit(door);
 }
 
+// A caller who stops reading holds the door's sends (up to the stall
+// limit) but not the sysop: a console attaches meanwhile, is shown the
+// screen, and its Up reaches the node, whose status line says so.
+TEST_F(NodeConsole, AHeldSendDoesNotHoldTheSysop) {
+  StartNode(door);
+  ToMainMenu(door);
+  ASSERT_GT(door.FillOutput(), 1000u);
+  door.Type("2\r");  // the bet screen: its sends wait for the caller
+  ConsoleView view;
+  ASSERT_TRUE(view.Attach(node.path()));
+  ASSERT_TRUE(view.WaitForText("HOME=Help", 10)) << view.Output();
+  ASSERT_TRUE(view.WaitForText("You have the keyboard"));
+  const int before = AllowanceShown(view);
+  view.Type(kUp);
+  EXPECT_TRUE(view.WaitUntil([&] { return AllowanceShown(view) == (before + 5) % 1440; }, 10)) << view.screen.Row(25);
+  EXPECT_FALSE(door.Ended());
+  door.Drain(0.5);  // the caller reads again
+  ASSERT_TRUE(door.WaitForText("What Horse will win?"));
+}
+
 // F8 throws the caller out: the goodbye, the drop file written back, the
 // console told the node ended.
 TEST_F(NodeConsole, F8ThrowsTheCallerOut) {
