@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/platform_services.h"
+#include "door/server_file.h"
 #include "platform/files.h"
+#include "platform/node_pool.h"
 
 namespace door {
 
@@ -38,6 +41,15 @@ class Door {
   }
   void DoorInit();
   void DetectAnsi();
+
+  // --- The door server (server_visit.cpp) ---
+  // With a server file read, DoorInit makes the visit from an RLogin
+  // caller's handshake instead of a configuration and drop file; the node
+  // is taken in lease, which outlives the door.
+  void UseServer(const ServerFile& file, platform::NodeLease& lease) {
+    server_ = file;
+    lease_ = &lease;
+  }
 
   // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp, read_door32.cpp) ---
   void ReadPcboardSys();
@@ -186,6 +198,14 @@ class Door {
   // --- startup.cpp ---
   CommandLine commandLine_;
   bool haveCommandLine_ = false;
+  // --- server_visit.cpp ---
+  std::optional<ServerFile> server_;
+  platform::NodeLease* lease_ = nullptr;
+  void ServerInit();
+  // The one plain line a caller the server will not serve gets, logged as
+  // why, then the hang-up.
+  [[noreturn]] void RefuseCaller(const std::string& line, const std::string& why);
+  void LogServer(const std::string& what);
   // --- error_trap.cpp ---
   bool trapping_ = false;     // the report and its DoorExit are running
   std::string errorMessage_;  // shown by the report, then emptied

@@ -32,6 +32,7 @@ struct DoorState {
   int16_t CommType = 0;        // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet socket
   int32_t CommHandle = 0;      // DOOR32.SYS line 2
   int16_t CharsetChoice = 0;   // --charset: 0 cp437, 1 utf-8, 2 auto
+  std::string BbsTag;          // a door server's caller: the tag of the caller's BBS; else empty
 
   // The caller as the BBS describes them.
   std::string CallerName, FirstName, CallerCity, HomePhone, DataPhone;

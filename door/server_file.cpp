@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "door/error_messages.h"
 #include "door/text_case.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
 
 namespace door {
 namespace {
@@ -168,6 +171,16 @@ ServerFileResult ParseServerFile(const std::vector<std::string>& lines) {
   if (!haveSysop) return {std::nullopt, "no sysop line"};
   if (f.systems.empty()) return {std::nullopt, "no system line: no BBS could reach the door"};
   return {f, ""};
+}
+
+ServerFileResult LoadServerFile(const std::string& path) {
+  std::vector<std::string> lines;
+  try {
+    lines = platform::ReadTextLines(path);
+  } catch (const platform::RunTimeError& e) {
+    return {std::nullopt, "cannot read it: " + ErrorMessageFor(e.number)};
+  }
+  return ParseServerFile(lines);
 }
 
 }  // namespace door

@@ -4,8 +4,8 @@
 // the BBSes it serves (`system = TAG SECRET`, a secret of `-` admitting a
 // system's callers by their address alone) and the source addresses it
 // accepts (`allow = ADDRESS[/BITS]`, loopback only when none is given).
-// Pure: the lines come in, a ServerFile or the first wrong line's message
-// goes out; nothing is opened here.
+// ParseServerFile is pure: the lines come in, a ServerFile or the first
+// wrong line's message goes out. LoadServerFile reads the file first.
 #pragma once
 
 #include <array>
@@ -53,5 +53,8 @@ struct ServerFileResult {
 };
 
 ServerFileResult ParseServerFile(const std::vector<std::string>& lines);
+// The file at path read and parsed; a file that cannot be read is an error
+// like a wrong line, with the reason.
+ServerFileResult LoadServerFile(const std::string& path);
 
 }  // namespace door

@@ -6,6 +6,7 @@
 // standard error and exit status 2, before the terminal, the line or any file
 // is touched.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,18 @@
 #include "door/door.h"
 #include "door/platform_services.h"
 #include "door/program_end.h"
+#include "door/server_file.h"
 #include "game/game.h"
+#include "platform/door_folder.h"
 #include "platform/linux_platform.h"
+#include "platform/node_pool.h"
 
 namespace {
 
 constexpr char kHelp[] =
     "Usage: trakka CONFIG\n"
     "   or: trakka [OPTIONS] CONFIG\n"
+    "   or: trakka --server FILE\n"
     "A horse-race betting door for BBS callers. CONFIG is the door's\n"
     "configuration file: the drop file's path, the BBS's name, the sysop's\n"
     "first and last name, one a line. Without options the whole command line\n"
@@ -31,6 +36,9 @@ constexpr char kHelp[] =
     "  -N, --node N         the node number (1-32767) where the drop file has none\n"
     "      --charset SET    the caller's character set: cp437 (the default),\n"
     "                       utf-8, or auto (asked of the caller's terminal)\n"
+    "      --server FILE    serve one RLogin caller of the BBSes FILE names, on\n"
+    "                       standard input and output (a door server started\n"
+    "                       by systemd or inetd); FILE replaces CONFIG\n"
     "      --help           this text\n"
     "      --version        the version\n"
     "\n"
@@ -57,6 +65,19 @@ int main(int argc, char** argv) {
       return 2;
     case door::CommandLine::Action::kRun: break;
   }
+  // The door server's file is read whole before anything else is touched,
+  // and its folder becomes the door's.
+  std::optional<door::ServerFile> server;
+  if (!commandLine.serverFile.empty()) {
+    const door::ServerFileResult read = door::LoadServerFile(commandLine.serverFile);
+    std::string error = read.error;
+    if (read.file && platform::EnterFolderOf(commandLine.serverFile, error)) server = read.file;
+    if (!server) {
+      std::fprintf(stderr, "trakka: server file '%s': %s\n", commandLine.serverFile.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  platform::NodeLease lease;  // outlives the platform: the node is free only once the visit is gone
 
   platform::LinuxPlatform host(argc, argv);
   door::PlatformServices services{host.line(),  host.console(), host.keyboard(),
@@ -64,6 +85,7 @@ int main(int argc, char** argv) {
                                   host.random(), host.commandLine()};
   door::Door door(services);
   door.UseCommandLine(commandLine);
+  if (server) door.UseServer(*server, lease);
   game::Game game(door);
   try {
     door.RunTrapped([&] { game.GameMain(); });

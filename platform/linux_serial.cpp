@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -138,11 +140,57 @@ int OwnDescriptor(int fd, int accessMode) {
 
 constexpr const char kSocketPrefix[] = "socket:";  // a DOOR32.SYS socket handle
 constexpr const char kTtyPrefix[] = "fd:";         // a DOOR32.SYS terminal handle
+constexpr const char kConnectPrefix[] = "tcp:";    // ADDRESS:PORT the door connects to
+constexpr const char kRlogin[] = "rlogin";         // the door server's stdio
+constexpr double kConnectSeconds = 10;
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 int HandleOf(const std::string& name, const char* prefix) {
   return std::atoi(name.c_str() + std::char_traits<char>::length(prefix));
+}
+
+// A connection to "ADDRESS:PORT" (IPv4, or IPv6 in brackets), made within
+// kConnectSeconds; -1 when it cannot be made.
+int Connect(const std::string& where) {
+  const size_t colon = where.rfind(':');
+  if (colon == std::string::npos) return -1;
+  std::string host = where.substr(0, colon);
+  const int port = std::atoi(where.c_str() + colon + 1);
+  if (port < 1 || port > 65535) return -1;
+  sockaddr_storage address{};
+  socklen_t size = 0;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &a->sin6_addr) != 1) return -1;
+    size = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&address);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host.c_str(), &a->sin_addr) != 1) return -1;
+    size = sizeof *a;
+  }
+  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    int error = errno;
+    if (error == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      socklen_t len = sizeof error;
+      error = ETIMEDOUT;
+      if (poll(&p, 1, static_cast<int>(kConnectSeconds * 1000)) == 1) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+    }
+    if (error != 0) {
+      close(fd);
+      return -1;
+    }
+  }
+  // The line never switches a socket's flags: it says MSG_DONTWAIT itself.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace
@@ -177,7 +225,11 @@ bool LinuxSerialLine::Acquire(const std::string& name, int& in, int& out) const 
     in = out = OwnDescriptor(handle, O_RDWR);
     return in >= 0;
   }
-  if (name == "stdio" || name == "telnet") {
+  if (StartsWith(name, kConnectPrefix)) {
+    in = out = Connect(name.substr(std::char_traits<char>::length(kConnectPrefix)));
+    return in >= 0;
+  }
+  if (name == "stdio" || name == "telnet" || name == kRlogin) {
     in = OwnDescriptor(0, O_RDONLY);
     if (in < 0) return false;
     out = OwnDescriptor(1, O_WRONLY);
@@ -213,6 +265,7 @@ void LinuxSerialLine::Capture(const std::string& name) {
   inSocket_ = IsSocket(in_);
   outSocket_ = IsSocket(out_);
   telnet_ = name == "telnet" || StartsWith(name, kSocketPrefix);
+  rlogin_ = name == kRlogin;
 }
 
 // False when a tty refused the door's settings for another reason than a
@@ -289,6 +342,66 @@ void LinuxSerialLine::OpenHandle(int commType, int32_t handle, int port, int32_t
   Open(port, 8, 0, speed, handshake);
 }
 
+void LinuxSerialLine::OpenRlogin() {
+  if (found_ && found_->name != kRlogin) Release();
+  handleName_ = kRlogin;
+  Open(1, 8, 0, 0, 0);
+}
+
+bool LinuxSerialLine::ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) {
+  if (!open_ || !rlogin_) return false;
+  terminal::RloginHandshakeReader reader;
+  const double end = MonotonicSeconds() + seconds;
+  for (;;) {
+    // Peeked, so that what the client sends after the handshake stays on
+    // the line as the caller's first input.
+    char buf[2048];
+    ssize_t n;
+    do {
+      ++counters_.reads;
+      n = inSocket_ ? recv(in_, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT) : read(in_, buf, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      MarkLost();
+      return false;
+    }
+    if (n > 0) {
+      const size_t taken = reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      if (inSocket_ && taken > 0) {
+        ssize_t got;
+        do {
+          got = recv(in_, buf, taken, MSG_DONTWAIT);
+        } while (got < 0 && errno == EINTR);
+      }
+      if (reader.status() == terminal::RloginHandshakeReader::Status::kComplete) {
+        handshake = reader.handshake();
+        return true;
+      }
+      if (reader.status() == terminal::RloginHandshakeReader::Status::kBad) return false;
+      continue;
+    }
+    if (TakeSignalWake()) return false;
+    const double left = end - MonotonicSeconds();
+    if (left <= 0) return false;
+    pollfd p[2] = {{in_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    ++counters_.polls;
+    poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(std::ceil(left * 1000.0)));
+  }
+}
+
+std::string LinuxSerialLine::PeerAddress() const {
+  if (!open_ || !inSocket_) return {};
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (getpeername(in_, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (peer.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
+  else if (peer.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text);
+  return text;
+}
+
 void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, int handshake) {
   std::string name = handleName_.empty() ? SerialPortName(port) : handleName_;
   if (name.empty()) return;
@@ -354,9 +467,10 @@ void LinuxSerialLine::Release() {
   head_ = count_ = 0;
   pending_.clear();
   handleName_.clear();
-  utf8_ = telnet_ = false;
+  utf8_ = telnet_ = rlogin_ = false;
   utf8Encoder_.Reset();
   telnetCodec_ = terminal::TelnetCodec{};
+  windowFilter_ = terminal::RloginWindowFilter{};
   filterKeys_ = true;
   callerKeys_ = terminal::CallerKeys{};
 }
@@ -449,6 +563,9 @@ void LinuxSerialLine::Fill() {
     std::string decoded, replies;
     if (telnet_) {
       decoded = telnetCodec_.Decode(got, replies);
+      got = decoded;
+    } else if (rlogin_) {
+      decoded = windowFilter_.Decode(got);
       got = decoded;
     }
     if (filterKeys_) {

@@ -1,8 +1,12 @@
 // The serial line on Linux. COMn is what the port map names: a tty device (a
 // serial port, or the pty of a virtual-modem bridge), `stdio`, the door's
 // own descriptors 0 and 1, or `telnet`, the same speaking telnet (a door run
-// from inetd, systemd socket activation or socat). A DOOR32.SYS line is the
-// descriptor it names: a socket speaking telnet, or a terminal device.
+// from inetd, systemd socket activation or socat), or `tcp:ADDRESS:PORT`, a
+// connection the door makes itself to a host that listens for its doors
+// (raw: such a host does telnet with the caller). A DOOR32.SYS line is the
+// descriptor it names: a socket speaking telnet, or a terminal device. The
+// door server's line (OpenRlogin) is the door's own descriptors 0 and 1 in
+// RLogin: raw, with the client's window-size reports taken out.
 // Owns the line's settings from the first Open to
 // Release: termios, DTR/RTS and the descriptors' file flags are saved there,
 // the line is set raw with the asked handshake, and they are given back as
@@ -61,6 +65,7 @@
 
 #include "platform/serial_line.h"
 #include "terminal/caller_keys.h"
+#include "terminal/rlogin.h"
 #include "terminal/telnet.h"
 #include "terminal/utf8_encoder.h"
 
@@ -111,6 +116,9 @@ class LinuxSerialLine : public SerialLine {
   int PollFd() const override { return open_ ? in_ : -1; }
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
+  void OpenRlogin() override;
+  bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) override;
+  std::string PeerAddress() const override;
   void SetUtf8(bool on) override;
   void FilterKeys(bool on) override { filterKeys_ = on; }
   double WaitHint() const override;
@@ -165,6 +173,8 @@ class LinuxSerialLine : public SerialLine {
   terminal::CallerKeys callerKeys_;
   bool telnet_ = false;
   terminal::TelnetCodec telnetCodec_;
+  bool rlogin_ = false;
+  terminal::RloginWindowFilter windowFilter_;
 
   uint8_t ring_[kBufferSize] = {};
   size_t head_ = 0, count_ = 0;
