@@ -165,9 +165,15 @@ int ListConsoles(const std::string& folder) {
     std::printf("No node is running in %s.\n", folder.c_str());
     return 0;
   }
-  std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
-  for (const auto& [node, s] : nodes)
-    std::printf("%-5d %-25s %-12d %s\n", node, s.caller.c_str(), s.minutesLeft, s.since.c_str());
+  // A door server's nodes say each caller's BBS too.
+  bool bbs = false;
+  for (const auto& entry : nodes) bbs = bbs || !entry.second.bbs.empty();
+  if (bbs) std::printf("%-5s %-8s %-25s %-12s %s\n", "Node", "BBS", "Caller", "Minutes left", "Since");
+  else std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
+  for (const auto& [node, s] : nodes) {
+    if (bbs) std::printf("%-5d %-8s %-25s %-12d %s\n", node, s.bbs.c_str(), s.caller.c_str(), s.minutesLeft, s.since.c_str());
+    else std::printf("%-5d %-25s %-12d %s\n", node, s.caller.c_str(), s.minutesLeft, s.since.c_str());
+  }
   return 0;
 }
 

@@ -208,7 +208,7 @@ void ConsoleServer::Handle(Client& c, char type, const std::string& payload) {
   switch (static_cast<ConsoleMessage>(type)) {
     case ConsoleMessage::kQuery: {
       const NodeStatus& s = console_.Status();
-      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since}));
+      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since, Utf8(s.bbs)}));
       c.closeWhenSent = true;
       break;
     }
