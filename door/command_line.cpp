@@ -1,6 +1,7 @@
 #include "door/command_line.h"
 
 #include "door/text_case.h"
+#include "terminal/printable.h"
 
 namespace door {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 CommandLine Error(const std::string& message) {
   CommandLine c;
   c.action = CommandLine::Action::kError;
-  c.error = message;
+  c.error = terminal::PrintableText(message);  // it echoes what was typed, onto the sysop's terminal
   return c;
 }
 
@@ -90,6 +91,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       c.action = CommandLine::Action::kVersion;
       return c;
     }
+    if (a == "--local") {
+      c.local = true;
+      continue;
+    }
     // The option's name and its value: "-D PATH", "-DPATH", "--dropfile PATH", "--dropfile=PATH".
     std::string name, value;
     bool attached = false;
@@ -131,8 +136,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!c.serverFile.empty()) {
     // The server file says everything a configuration file, drop file,
     // node or character set would.
-    if (!c.configPath.empty() || !c.dropFile.empty() || c.node != 0 || c.charset != 0)
-      return Error("--server takes no configuration file, -D, -N or --charset (the server file has them)");
+    if (!c.configPath.empty() || !c.dropFile.empty() || c.node != 0 || c.charset != 0 || c.local)
+      return Error("--server takes no configuration file, -D, -N, --charset or --local (the server file has them)");
     return c;
   }
   if (c.configPath.empty()) return Error("no configuration file given");

@@ -23,6 +23,7 @@ struct CommandLine {
   // --server: the door server's file; the visit is an RLogin caller's on
   // standard input and output, with no configuration or drop file.
   std::string serverFile;
+  bool local = false;      // --local: a DOOR32.SYS of comm type 0 is the sysop's local visit
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

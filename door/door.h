@@ -15,7 +15,7 @@
 #include "door/door_state.h"
 #include "door/platform_services.h"
 #include "door/server_file.h"
-#include "platform/files.h"
+#include "platform/file_replacement.h"
 #include "platform/node_pool.h"
 
 namespace door {

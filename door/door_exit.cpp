@@ -10,7 +10,8 @@
 #include "door/number_forms.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_operations.h"
+#include "platform/file_replacement.h"
 #include "platform/run_time_error.h"
 
 namespace door {

@@ -2,7 +2,7 @@
 
 #include "door/door.h"
 #include "door/program_end.h"
-#include "platform/files.h"
+#include "platform/file_operations.h"
 #include "platform/run_time_error.h"
 
 namespace door {

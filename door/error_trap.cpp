@@ -7,7 +7,7 @@
 #include "door/error_messages.h"
 #include "door/number_forms.h"
 #include "door/program_end.h"
-#include "platform/files.h"
+#include "platform/file_operations.h"
 #include "platform/run_time_error.h"
 
 namespace door {

@@ -7,7 +7,8 @@
 
 #include "door/door.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_operations.h"
+#include "platform/file_reading.h"
 
 namespace door {
 namespace {

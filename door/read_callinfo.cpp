@@ -4,7 +4,7 @@
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 
 namespace door {

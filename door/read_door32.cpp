@@ -1,5 +1,7 @@
 // DOOR32.SYS: 11 text lines, each trimmed of blanks as it is read: comm type
-// (0 local, 1 serial, 2 telnet socket), comm or socket handle, baud rate,
+// (0 standard input and output, or local with --local; 1 serial; 2 telnet
+// socket; which line each names is the platform's choice, and any other
+// type there is error 68), comm or socket handle, baud rate,
 // BBS software, user record, real name, alias, security level, minutes
 // left, emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 max graphics), node.
 // What the file does not carry takes the values of a DOOR.SYS of a local
@@ -11,7 +13,7 @@
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 
 namespace door {
@@ -33,8 +35,10 @@ std::string TwoDigits(int n) {
 void ConvertLine(DoorState& s, size_t n, const std::string& v) {
   switch (n) {
     case 1:
+      // Linux hosts write 0 for a door whose standard input and output are
+      // the caller's line: only the sysop's own test (--local) is local.
       s.CommType = TextToInt16(v);
-      if (s.CommType == 0) {
+      if (s.CommType == 0 && s.LocalAsked == 1) {
         s.LocalMode = 1;
         s.ComPortText = "COM0:";
       }
@@ -50,7 +54,7 @@ void ConvertLine(DoorState& s, size_t n, const std::string& v) {
     case 3:
       s.BaudText = v;
       s.PortSpeed = v;
-      s.ConnectSpeed = s.CommType == 0 ? "LOCAL" : v;
+      s.ConnectSpeed = s.LocalMode == 1 ? "LOCAL" : v;
       break;
     case 4: break;  // the BBS software: nothing in the door uses it
     case 5: s.UserRecord = TextToInt16(v); break;

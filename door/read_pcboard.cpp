@@ -6,7 +6,8 @@
 #include "door/number_forms.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_operations.h"
+#include "platform/file_reading.h"
 
 namespace door {
 namespace {

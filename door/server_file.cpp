@@ -6,7 +6,7 @@
 
 #include "door/error_messages.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 
 namespace door {

@@ -13,7 +13,7 @@
 #include "door/server_admission.h"
 #include "door/text_case.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/file_operations.h"
 #include "platform/run_time_error.h"
 #include "terminal/rlogin.h"
 

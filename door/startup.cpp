@@ -3,7 +3,8 @@
 // drop-file reader chosen by the path's ending, the sysop keys, the 30-second
 // timer and, for a remote caller, the line with its carrier watch; then the
 // ANSI probe the game runs next, which in `auto` also finds out whether the
-// caller's terminal decodes UTF-8. A failing read is a RunTimeError for the
+// caller's terminal decodes UTF-8 and whether it shows the PC's glyphs below
+// 32. A failing read is a RunTimeError for the
 // trap main wraps around the visit; the state keeps whatever was filled
 // before it. A wrong command line ends the program before anything is opened.
 #include <string>
@@ -13,7 +14,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 #include "terminal/cursor_reports.h"
 
@@ -25,12 +26,17 @@ constexpr double kProbeSeconds = 2.0;
 // An answer longer than this is not a terminal's: the probe stops reading and
 // what follows is input like any other.
 constexpr size_t kMaxAnswerBytes = 4096;
-// The UTF-8 test of `auto`, sent right after the ANSI query: back to column 1,
-// U+00E9 as UTF-8 (one cell on a UTF-8 terminal, two on one that shows bytes,
-// neither byte a C1 control), a second query, then blanks over the mark and
-// back to column 1 (six cover it even where ESC shows as a glyph).
-constexpr char kUtf8Test[] = "\r\xC3\xA9\x1b[6n\r      \r";
-constexpr int kUtf8Column = 2;  // the second report's column on a UTF-8 terminal
+// The tests of `auto`, sent right after the ANSI query, each a return to
+// column 1, one character and a query:
+// - U+00E9 as UTF-8 (one cell on a UTF-8 terminal, two on one that shows
+//   bytes, also behind a host that decodes the door's bytes as code page 437;
+//   neither byte a C1 control);
+// - byte 21, the horse (one cell where the PC's glyphs below 32 are drawn,
+//   none where the byte is a control or dropped, as behind such a host);
+// then blanks over the marks and back to column 1 (six cover either even
+// where ESC shows as a glyph).
+constexpr char kCharsetTests[] = "\r\xC3\xA9\x1b[6n\r\x15\x1b[6n\r      \r";
+constexpr int kOneCellColumn = 2;  // a test's report where its character took one cell
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -83,6 +89,7 @@ void Door::DoorInit() {
   // main reports a wrong command line itself; here nothing is opened or written.
   if (cl.action != CommandLine::Action::kRun) throw ProgramEnd{};
   s.CharsetChoice = cl.charset;
+  s.LocalAsked = cl.local ? 1 : 0;
   if (server_) {
     ServerInit();
   } else {
@@ -134,12 +141,12 @@ void Door::DetectAnsi() {
   const bool findCharset = s.CharsetChoice == 2;
   p_.line.FlushInput();
   p_.line.FilterKeys(false);  // the answer is an escape sequence the filter would drop
-  SendToCaller(s.EscChar + "[6n" + (findCharset ? kUtf8Test : ""));
+  SendToCaller(s.EscChar + "[6n" + (findCharset ? kCharsetTests : ""));
   Present();
 
-  // Until the answer is complete (the report's final R; both reports when
-  // finding the character set), else for the two seconds.
-  const int wanted = findCharset ? 2 : 1;
+  // Until the answer is complete (the report's final R; all three reports
+  // when finding the character set), else for the two seconds.
+  const int wanted = findCharset ? 3 : 1;
   terminal::CursorReports answer;
   size_t taken = 0;
   const double start = Now();
@@ -161,7 +168,12 @@ void Door::DetectAnsi() {
     s.AnsiMode = -1;
     p_.line.FlushInput();
   }
-  if (findCharset) p_.line.SetUtf8(answer.Count() >= 2 && answer.Column(1) == kUtf8Column);
+  if (findCharset) {
+    const bool utf8 = answer.Count() >= 2 && answer.Column(1) == kOneCellColumn;
+    p_.line.SetUtf8(utf8);
+    // UTF-8 has a character for every glyph; unanswered, the bytes stay as they are.
+    p_.line.SetGlyphStandIns(!utf8 && answer.Count() >= 3 && answer.Column(2) != kOneCellColumn);
+  }
   p_.line.FilterKeys(true);
 }
 

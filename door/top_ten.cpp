@@ -19,7 +19,10 @@
 #include "door/text_case.h"
 #include "door/top_ten_store.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/file_lock.h"
+#include "platform/file_operations.h"
+#include "platform/file_reading.h"
+#include "platform/file_replacement.h"
 #include "platform/run_time_error.h"
 
 namespace door {

@@ -15,7 +15,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/idle_services.h"
 #include "platform/run_time_error.h"
 

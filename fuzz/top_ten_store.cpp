@@ -24,7 +24,7 @@
 #include "door/door.h"
 #include "door/top_ten_store.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/idle_services.h"
 #include "platform/run_time_error.h"
 

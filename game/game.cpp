@@ -1,5 +1,6 @@
 // The game's start-up and the loop that runs its screens.
 #include "game/game.h"
+#include "game/version.h"
 
 namespace game {
 
@@ -13,7 +14,7 @@ void Game::Text(const std::string& text, int fg, int bg, int row, int col, bool 
 Screen Game::StartUp() {
   door::DoorState& s = door_.state;
   s.ProgramTitle = "Trakka";
-  s.ProgramVersion = " Ver 1.5";
+  s.ProgramVersion = std::string(" Ver ") + kVersion;
   s.ProgramName = "Trakka";
   door_.DoorInit();
 

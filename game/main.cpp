@@ -3,8 +3,8 @@
 // options name the drop file, the node and the caller's character set. It
 // plays one visit and exits 0 however the visit ends. --help and --version
 // print to standard output and exit 0; a wrong command line is a message on
-// standard error and exit status 2, before the terminal, the line or any file
-// is touched.
+// standard error (in JAMBIX.ERR when standard error is the caller's line) and
+// exit status 2, before the terminal, the line or any other file is touched.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,9 +16,11 @@
 #include "door/program_end.h"
 #include "door/server_file.h"
 #include "game/game.h"
+#include "game/version.h"
 #include "platform/door_folder.h"
 #include "platform/linux_platform.h"
 #include "platform/node_pool.h"
+#include "platform/sysop_message.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ constexpr char kHelp[] =
     "      --server FILE    serve one RLogin caller of the BBSes FILE names, on\n"
     "                       standard input and output (a door server started\n"
     "                       by systemd or inetd); FILE replaces CONFIG\n"
+    "      --local          a DOOR32.SYS of comm type 0 is the sysop's local\n"
+    "                       visit (without it, the caller is on standard input\n"
+    "                       and output)\n"
     "      --help           this text\n"
     "      --version        the version\n"
     "\n"
@@ -49,9 +54,6 @@ constexpr char kHelp[] =
     "The environment variables JAMBIX_COM1 .. JAMBIX_COM4 map COM ports to\n"
     "devices or to stdio. See trakka(6).\n";
 
-constexpr char kVersion[] =
-    "trakka (Trakka) 1.5\n"
-    "A door built on Jambix, its door library.\n";
 
 }  // namespace
 
@@ -59,9 +61,11 @@ int main(int argc, char** argv) {
   const door::CommandLine commandLine = door::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case door::CommandLine::Action::kHelp: std::fputs(kHelp, stdout); return 0;
-    case door::CommandLine::Action::kVersion: std::fputs(kVersion, stdout); return 0;
+    case door::CommandLine::Action::kVersion:
+      std::printf("trakka (Trakka) %s\nA door built on Jambix, its door library.\n", game::kVersion);
+      return 0;
     case door::CommandLine::Action::kError:
-      std::fprintf(stderr, "trakka: %s\nTry 'trakka --help' for the options.\n", commandLine.error.c_str());
+      platform::SysopMessage("trakka: " + commandLine.error + "\nTry 'trakka --help' for the options.\n");
       return 2;
     case door::CommandLine::Action::kRun: break;
   }
@@ -71,9 +75,10 @@ int main(int argc, char** argv) {
   if (!commandLine.serverFile.empty()) {
     const door::ServerFileResult read = door::LoadServerFile(commandLine.serverFile);
     std::string error = read.error;
-    if (read.file && platform::EnterFolderOf(commandLine.serverFile, error)) server = read.file;
+    // Entered even for a wrong file: its message may have to go to JAMBIX.ERR there.
+    if (platform::EnterFolderOf(commandLine.serverFile, error) && read.file) server = read.file;
     if (!server) {
-      std::fprintf(stderr, "trakka: server file '%s': %s\n", commandLine.serverFile.c_str(), error.c_str());
+      platform::SysopMessage("trakka: server file '" + commandLine.serverFile + "': " + error + "\n");
       return 2;
     }
   }

@@ -3,24 +3,30 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "platform/console_server.h"
+#include "platform/group_file.h"
 #include "platform/linux_keyboard.h"
 #include "platform/local_terminal.h"
 #include "terminal/console_frames.h"
 #include "terminal/key_decoder.h"
+#include "terminal/printable.h"
 
 namespace platform {
 namespace {
@@ -29,6 +35,7 @@ using terminal::ConsoleMessage;
 
 constexpr char kDetachKey = 0x1d;  // Ctrl-]
 constexpr int kAnswerMs = 2000;   // a node answers its status at its next wait
+constexpr int kVersionMs = 5000;  // and its version, even in the middle of a race
 
 volatile sig_atomic_t gWakeFd = -1;
 volatile sig_atomic_t gQuit = 0;
@@ -47,8 +54,37 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Connected to the node's socket in the current folder, or -1 with errno set.
-int Connect(int node) {
+std::string UserName(uid_t uid) {
+  passwd pw{}, *found = nullptr;
+  char buf[4096];
+  const std::string number = "uid " + std::to_string(uid);
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) != 0 || found == nullptr) return number;
+  return "'" + terminal::PrintableText(pw.pw_name) + "' (" + number + ")";
+}
+
+// Whether the process listening on the socket at name is one to show and
+// to give keys: this user's or root's; with JAMBIX_CONSOLE_GROUP, also the
+// node's user, as the owner of a socket in that group. Anyone who can write
+// in the folder can put a socket of their own at the name. Empty when it
+// may be trusted, else why not.
+std::string Distrust(int fd, const std::string& name) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return "cannot tell who holds its socket";
+  if (peer.uid == geteuid() || peer.uid == 0) return {};
+  struct stat st {};
+  const char* group = std::getenv("JAMBIX_CONSOLE_GROUP");
+  if (group != nullptr && *group != '\0' && lstat(name.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    const auto gid = GroupIdOf(group);
+    if (gid && st.st_gid == *gid && st.st_uid == peer.uid) return {};
+  }
+  return "refused: its socket is held by user " + UserName(peer.uid) +
+         ", not by you or root" + (group != nullptr && *group != '\0' ? " nor by the owner of a console-group socket" : "");
+}
+
+// Connected to the node's socket in the current folder, or -1 with errno set
+// (EPERM and refusal said when the other end is not to be trusted).
+int Connect(int node, std::string& refusal) {
   const std::string name = ConsoleServer::SocketName(node);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
@@ -59,6 +95,12 @@ int Connect(int node) {
     const int e = errno;
     close(fd);
     errno = e;
+    return -1;
+  }
+  refusal = Distrust(fd, name);
+  if (!refusal.empty()) {
+    close(fd);
+    errno = EPERM;
     return -1;
   }
   return fd;
@@ -76,28 +118,61 @@ bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// The node's status record, false when it does not answer in time.
-bool Query(int node, terminal::ConsoleStatus& status) {
-  const int fd = Connect(node);
-  if (fd < 0) return false;
-  bool got = false;
-  if (SendAll(fd, terminal::EncodeConsoleMessage(ConsoleMessage::kQuery, ""))) {
-    terminal::ConsoleReader reader;
-    const double deadline = Now() + kAnswerMs / 1000.0;
-    while (!got) {
-      const int left = static_cast<int>((deadline - Now()) * 1000);
-      pollfd p{fd, POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, left) <= 0) break;
-      char buf[1024];
-      const ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
-      ConsoleMessage type;
-      std::string payload;
-      while (!got && reader.Next(type, payload))
-        got = type == ConsoleMessage::kStatus && terminal::DecodeStatus(payload, status);
+// Reads messages into reader until pred takes one or the deadline passes;
+// false at the deadline or at the stream's end (ended then says which).
+bool ReadUntil(int fd, terminal::ConsoleReader& reader, double seconds, bool& ended,
+               const std::function<bool(ConsoleMessage, const std::string&)>& pred) {
+  const double deadline = Now() + seconds;
+  ended = false;
+  for (;;) {
+    ConsoleMessage type;
+    std::string payload;
+    while (reader.Next(type, payload))
+      if (pred(type, payload)) return true;
+    const int left = static_cast<int>((deadline - Now()) * 1000);
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, left) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = true;
+      return false;
     }
+    reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
   }
+}
+
+// Says our version and reads the node's, which must be the same: what to
+// tell the sysop when it is not, empty when it is. A stream that ends first
+// is an older node's, which ends it at the version message it does not know.
+std::string Handshake(int fd, terminal::ConsoleReader& reader) {
+  if (!SendAll(fd, terminal::EncodeVersion())) return "the node closed the connection";
+  int theirs = -1;
+  bool ended = false;
+  const bool got = ReadUntil(fd, reader, kVersionMs / 1000.0, ended, [&](ConsoleMessage type, const std::string& p) {
+    if (type == ConsoleMessage::kVersion) theirs = terminal::DecodeVersion(p);
+    return true;  // the first message, whatever it is
+  });
+  if (!got && !ended) return "the node did not answer";
+  if (!got)
+    return "the node closed the connection before saying its console protocol: it has no room for another "
+           "console, or it is an older door (" + terminal::VersionMismatch(-1, "trakka-console", "the node") + ")";
+  return terminal::VersionMismatch(theirs, "trakka-console", "the node");
+}
+
+// The node's status record; false when it does not answer in time or is
+// not to be asked (why then says so, empty for a node that is not running).
+bool Query(int node, terminal::ConsoleStatus& status, std::string& why) {
+  const int fd = Connect(node, why);
+  if (fd < 0) return false;
+  terminal::ConsoleReader reader;
+  why = Handshake(fd, reader);
+  bool got = false, ended = false;
+  if (why.empty() && SendAll(fd, terminal::EncodeConsoleMessage(ConsoleMessage::kQuery, "")))
+    ReadUntil(fd, reader, kAnswerMs / 1000.0, ended, [&](ConsoleMessage type, const std::string& p) {
+      return got = type == ConsoleMessage::kStatus && terminal::DecodeStatus(p, status);
+    });
   close(fd);
   return got;
 }
@@ -132,7 +207,9 @@ class Signals {
   struct sigaction saved_[4] = {};
 };
 
-std::string NoticeBytes(const std::string& notice, int rows) {
+// The notice is the node's text: shown, never obeyed.
+std::string NoticeBytes(const std::string& text, int rows) {
+  const std::string notice = terminal::PrintableText(text);
   if (rows > terminal::Screen::kRows)
     return "\x1b" "7\x1b[" + std::to_string(terminal::Screen::kRows + 1) + ";1H\x1b[0m\x1b[2K" + notice + "\x1b" "8";
   return "\x1b]2;" + notice + "\x07";
@@ -142,12 +219,12 @@ std::string NoticeBytes(const std::string& notice, int rows) {
 
 int ListConsoles(const std::string& folder) {
   if (chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "trakka-console: %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "trakka-console: %s: %s\n", terminal::PrintableText(folder).c_str(), std::strerror(errno));
     return 1;
   }
   DIR* dir = opendir(".");
   if (dir == nullptr) {
-    std::fprintf(stderr, "trakka-console: %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "trakka-console: %s: %s\n", terminal::PrintableText(folder).c_str(), std::strerror(errno));
     return 1;
   }
   std::map<int, terminal::ConsoleStatus> nodes;
@@ -158,11 +235,16 @@ int ListConsoles(const std::string& folder) {
         e->d_name != ConsoleServer::SocketName(node))
       continue;
     terminal::ConsoleStatus s;
-    if (Query(node, s)) nodes[node] = s;
+    std::string why;
+    if (Query(node, s, why)) {
+      nodes[node] = s;
+    } else if (!why.empty()) {
+      std::fprintf(stderr, "trakka-console: node %d not listed: %s\n", node, why.c_str());
+    }
   }
   closedir(dir);
   if (nodes.empty()) {
-    std::printf("No node is running in %s.\n", folder.c_str());
+    std::printf("No node is running in %s.\n", terminal::PrintableText(folder).c_str());
     return 0;
   }
   // A door server's nodes say each caller's BBS too.
@@ -171,24 +253,38 @@ int ListConsoles(const std::string& folder) {
   if (bbs) std::printf("%-5s %-8s %-25s %-12s %s\n", "Node", "BBS", "Caller", "Minutes left", "Since");
   else std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
   for (const auto& [node, s] : nodes) {
-    if (bbs) std::printf("%-5d %-8s %-25s %-12d %s\n", node, s.bbs.c_str(), s.caller.c_str(), s.minutesLeft, s.since.c_str());
-    else std::printf("%-5d %-25s %-12d %s\n", node, s.caller.c_str(), s.minutesLeft, s.since.c_str());
+    const std::string caller = terminal::PrintableText(s.caller), since = terminal::PrintableText(s.since);
+    if (bbs)
+      std::printf("%-5d %-8s %-25s %-12d %s\n", node, terminal::PrintableText(s.bbs).c_str(), caller.c_str(),
+                  s.minutesLeft, since.c_str());
+    else
+      std::printf("%-5d %-25s %-12d %s\n", node, caller.c_str(), s.minutesLeft, since.c_str());
   }
   return 0;
 }
 
 int AttachConsole(const std::string& folder, int node) {
   if (chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "trakka-console: %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "trakka-console: %s: %s\n", terminal::PrintableText(folder).c_str(), std::strerror(errno));
     return 1;
   }
-  const int sock = Connect(node);
+  const std::string where = terminal::PrintableText(folder);
+  std::string refusal;
+  const int sock = Connect(node, refusal);
   if (sock < 0) {
     const char* why = errno == ENOENT         ? "no such node is running here"
                       : errno == ECONNREFUSED ? "the node is not running (its socket was left behind)"
                       : errno == EACCES       ? "not allowed: the node belongs to another user"
+                      : !refusal.empty()      ? refusal.c_str()
                                               : std::strerror(errno);
-    std::fprintf(stderr, "trakka-console: node %d in %s: %s\n", node, folder.c_str(), why);
+    std::fprintf(stderr, "trakka-console: node %d in %s: %s\n", node, where.c_str(), why);
+    return 1;
+  }
+  terminal::ConsoleReader reader;
+  const std::string mismatch = Handshake(sock, reader);
+  if (!mismatch.empty()) {
+    close(sock);
+    std::fprintf(stderr, "trakka-console: node %d in %s: %s\n", node, where.c_str(), mismatch.c_str());
     return 1;
   }
   auto term = LocalTerminal::Adopt(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -199,10 +295,9 @@ int AttachConsole(const std::string& folder, int node) {
   }
   Signals signals;
   terminal::KeyDecoder decoder(LinuxKeyboard::TerminalKeyTable());
-  terminal::ConsoleReader reader;
   int rows = terminal::Screen::kRows, cols = terminal::Screen::kCols;
   term->Size(rows, cols);
-  std::string notice;
+  std::string notice, endedWhy;
   bool ended = false, open = SendAll(sock, terminal::EncodeConsoleMessage(ConsoleMessage::kAttach, "")) &&
                                SendAll(sock, terminal::EncodeWindow(rows, cols));
   while (open && !ended && !gQuit) {
@@ -246,6 +341,7 @@ int AttachConsole(const std::string& folder, int node) {
           term->WriteAll(NoticeBytes(notice, rows));
         } else if (type == ConsoleMessage::kEnded) {
           ended = true;
+          endedWhy = payload;
         }
       }
       if (reader.Broken()) ended = true;
@@ -253,6 +349,10 @@ int AttachConsole(const std::string& folder, int node) {
   }
   close(sock);
   term.reset();  // the terminal as found before anything is said on it
+  if (ended && !endedWhy.empty() && endedWhy != "the node has ended") {
+    std::fprintf(stderr, "trakka-console: node %d: %s\n", node, terminal::PrintableText(endedWhy).c_str());
+    return 1;
+  }
   if (ended) {
     std::fprintf(stderr, "trakka-console: node %d has ended.\n", node);
   } else {

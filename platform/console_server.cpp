@@ -6,6 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -25,10 +27,22 @@ using terminal::Screen;
 
 namespace {
 
-constexpr size_t kMaxQueued = 256 * 1024;  // a console this far behind is dropped
-constexpr size_t kMaxClients = 8;
+// A console this far behind has its frames dropped and is painted whole
+// once it has taken what was queued: the frames are diffs of one model.
+constexpr size_t kMaxQueued = 256 * 1024;
+constexpr size_t kMaxClients = 8;       // of other users (the console group's)
+constexpr size_t kMaxOwnClients = 16;   // of the node's own user and root, beside them
 constexpr size_t kMaxKeys = 64;
+// Read per console per wake-up: a console that floods cannot keep the node
+// from its caller.
+constexpr int kReadsPerWake = 4;
 constexpr char kF5[] = {'\0', 63};
+
+double Monotonic() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 bool SocketAddress(const std::string& name, sockaddr_un& a) {
   a = {};
@@ -61,16 +75,27 @@ std::string Utf8(const std::string& cp437) {
 struct ConsoleServer::Client : Display {
   ConsoleServer* server = nullptr;
   int fd = -1;
+  bool own = false;       // the node's user or root
+  double since = 0;       // connected at (monotonic)
+  bool greeted = false;   // said our protocol's version
   bool attached = false;
   int rows = Screen::kRows, cols = Screen::kCols;
   enum class Shown { kUnknown, kMessage, kFrame } shown = Shown::kUnknown;
   Screen last;
   uint64_t bells = 0;
   terminal::ConsoleReader reader;
-  std::string out;
+  std::deque<std::string> out;  // whole messages; the first sent up to `sent`
+  size_t sent = 0;
+  size_t queued = 0;            // bytes not yet sent
+  bool stale = false;           // frames dropped: painted whole once out is empty
   bool closeWhenSent = false;
 
   void Show(const Screen& screen, uint64_t rung) override {
+    if (stale) {
+      shown = Shown::kUnknown;
+      bells = rung;
+      return;
+    }
     std::string frame;
     if (rows < Screen::kRows || cols < Screen::kCols) {
       if (shown != Shown::kMessage) frame = terminal::RenderDiff(nullptr, screen, rows, cols);
@@ -86,7 +111,8 @@ struct ConsoleServer::Client : Display {
   }
 };
 
-ConsoleServer::ConsoleServer(Console& console) : console_(console) {
+ConsoleServer::ConsoleServer(Console& console, double helloSeconds)
+    : console_(console), helloSeconds_(helloSeconds) {
   const char* group = std::getenv("JAMBIX_CONSOLE_GROUP");
   if (group != nullptr && *group != '\0') {
     if (const auto gid = GroupIdOf(group)) group_ = *gid;
@@ -95,7 +121,7 @@ ConsoleServer::ConsoleServer(Console& console) : console_(console) {
 
 ConsoleServer::~ConsoleServer() {
   for (auto& c : clients_) {
-    Queue(*c, EncodeConsoleMessage(ConsoleMessage::kEnded, "the node has ended"));
+    if (c->greeted) Queue(*c, EncodeConsoleMessage(ConsoleMessage::kEnded, "the node has ended"));
     Flush(*c);  // what the socket takes now; nobody is waited for
     console_.Detach(c.get());
     close(c->fd);
@@ -141,6 +167,18 @@ void ConsoleServer::Listen(int node) {
 }
 
 void ConsoleServer::Watch(std::vector<WaitFd>& fds, double& maxSeconds) {
+  readSinceWait_ = false;
+  const double now = Monotonic();
+  for (auto& c : clients_) {
+    // A connection that never says what it wants holds a place for nothing.
+    if (c->attached || c->closeWhenSent) continue;
+    const double left = c->since + helloSeconds_ - now;
+    if (left <= 0) {
+      Drop(*c);
+    } else if (left < maxSeconds) {
+      maxSeconds = left;
+    }
+  }
   Sweep();
   if (!tried_ && console_.Status().node > 0) Listen(console_.Status().node);
   if (listenFd_ >= 0) fds.push_back({listenFd_, true, false});
@@ -161,51 +199,71 @@ void ConsoleServer::Ready(const std::vector<WaitFd>& fds) {
       Flush(*c);
     }
   }
+  readSinceWait_ = true;
   Sweep();
 }
 
 void ConsoleServer::Accept() {
-  for (;;) {
+  for (int round = 0; round < 16; ++round) {  // a storm of connections waits for the next wake-up
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     ucred peer{};
     socklen_t size = sizeof peer;
-    const bool allowed = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-                         (peer.uid == geteuid() || peer.uid == 0 || group_ != static_cast<gid_t>(-1));
-    if (!allowed || clients_.size() >= kMaxClients) {
+    const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    const bool own = known && (peer.uid == geteuid() || peer.uid == 0);
+    const size_t same = static_cast<size_t>(
+        std::count_if(clients_.begin(), clients_.end(), [&](const auto& c) { return c->own == own; }));
+    // The group's members share their places; the node's own user has places
+    // of its own, so others can never lock it out.
+    if (!known || (!own && group_ == static_cast<gid_t>(-1)) || same >= (own ? kMaxOwnClients : kMaxClients)) {
       close(fd);
       continue;
     }
     auto c = std::make_unique<Client>();
     c->server = this;
     c->fd = fd;
+    c->own = own;
+    c->since = Monotonic();
     clients_.push_back(std::move(c));
   }
 }
 
 void ConsoleServer::Read(Client& c) {
   char buf[4096];
-  for (;;) {
+  for (int round = 0; round < kReadsPerWake && !c.closeWhenSent; ++round) {
     const ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       c.reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
       ConsoleMessage type;
       std::string payload;
-      while (c.reader.Next(type, payload)) Handle(c, static_cast<char>(type), payload);
-      if (c.reader.Broken()) c.closeWhenSent = true, c.out.clear();
+      while (!c.closeWhenSent && c.reader.Next(type, payload)) Handle(c, type, payload);
+      if (c.reader.Broken()) Drop(c);
       if (static_cast<size_t>(n) < sizeof buf) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    c.closeWhenSent = true;  // end of file or a failed socket: this console has gone
-    c.out.clear();
+    Drop(c);  // end of file or a failed socket: this console has gone
     return;
   }
 }
 
-void ConsoleServer::Handle(Client& c, char type, const std::string& payload) {
-  switch (static_cast<ConsoleMessage>(type)) {
+void ConsoleServer::Refuse(Client& c, const std::string& why) {
+  Tell(c, why);  // an older console shows this before it ends
+  Queue(c, EncodeConsoleMessage(ConsoleMessage::kEnded, why));
+  c.closeWhenSent = true;
+}
+
+void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& payload) {
+  if (!c.greeted) {
+    const int theirs = type == ConsoleMessage::kVersion ? terminal::DecodeVersion(payload) : -1;
+    if (type == ConsoleMessage::kVersion) Queue(c, terminal::EncodeVersion());
+    const std::string mismatch = terminal::VersionMismatch(theirs, "the node", "trakka-console");
+    if (!mismatch.empty()) return Refuse(c, mismatch);
+    c.greeted = true;
+    return;
+  }
+  switch (type) {
     case ConsoleMessage::kQuery: {
       const NodeStatus& s = console_.Status();
       Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since, Utf8(s.bbs)}));
@@ -246,33 +304,57 @@ void ConsoleServer::Tell(Client& c, const std::string& text) {
   Queue(c, EncodeConsoleMessage(ConsoleMessage::kNotice, text));
 }
 
+void ConsoleServer::Drop(Client& c) {
+  c.closeWhenSent = true;
+  c.out.clear();
+  c.sent = c.queued = 0;
+}
+
 void ConsoleServer::Queue(Client& c, const std::string& message) {
-  if (c.closeWhenSent && message[0] != static_cast<char>(ConsoleMessage::kEnded) &&
-      message[0] != static_cast<char>(ConsoleMessage::kStatus))
-    return;
-  if (c.out.size() + message.size() > kMaxQueued) {
-    c.out.clear();  // it stopped reading: dropped rather than waited for
-    c.closeWhenSent = true;
+  if (c.closeWhenSent) return;
+  const bool frame = message[0] == static_cast<char>(ConsoleMessage::kFrame);
+  if (frame && c.queued + message.size() > kMaxQueued) {
+    // It stopped reading for a while: what it has not taken of the frames
+    // goes (a message already begun is finished), and it is painted whole
+    // once it has taken the rest.
+    auto keep = c.out.begin() + (c.sent > 0 ? 1 : 0);
+    c.out.erase(std::remove_if(keep, c.out.end(),
+                               [](const std::string& m) { return m[0] == static_cast<char>(ConsoleMessage::kFrame); }),
+                c.out.end());
+    c.queued = 0;
+    for (const std::string& m : c.out) c.queued += m.size();
+    c.queued -= c.sent;
+    c.stale = true;
+    c.shown = Client::Shown::kUnknown;
+    Flush(c);
     return;
   }
-  c.out += message;
+  c.out.push_back(message);
+  c.queued += message.size();
   Flush(c);
 }
 
 void ConsoleServer::Flush(Client& c) {
   while (!c.out.empty()) {
-    const ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const std::string& m = c.out.front();
+    const ssize_t n = send(c.fd, m.data() + c.sent, m.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
-      c.out.erase(0, static_cast<size_t>(n));
+      c.sent += static_cast<size_t>(n);
+      c.queued -= static_cast<size_t>(n);
+      if (c.sent == m.size()) {
+        c.out.pop_front();
+        c.sent = 0;
+      }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        c.out.clear();
-        c.closeWhenSent = true;
-      }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Drop(c);
       return;
     }
+  }
+  if (c.stale && !c.closeWhenSent) {
+    c.stale = false;
+    c.Show(console_.screen(), console_.Bells());  // whole: its last frame is not known to be shown
   }
 }
 
@@ -303,8 +385,11 @@ void ConsoleServer::Sweep() {
 }
 
 std::string ConsoleServer::TakeKey() {
-  if (keys_.empty() && holder_ != nullptr) {
-    Read(*holder_);  // keys typed while the door was busy, without a wait
+  if (keys_.empty() && holder_ != nullptr && !readSinceWait_) {
+    // Keys typed while the door was busy, without a wait: once between two
+    // waits, so a flood cannot keep the door reading.
+    readSinceWait_ = true;
+    Read(*holder_);
     Sweep();
   }
   if (keys_.empty()) return {};
@@ -312,5 +397,7 @@ std::string ConsoleServer::TakeKey() {
   keys_.pop_front();
   return k;
 }
+
+bool ConsoleServer::HoldsKeyboard() const { return holder_ != nullptr && !holder_->closeWhenSent; }
 
 }  // namespace platform

@@ -26,12 +26,15 @@
 
 #include "platform/console.h"
 #include "platform/waiter.h"
+#include "terminal/console_frames.h"
 
 namespace platform {
 
 class ConsoleServer : public WaitSource {
  public:
-  explicit ConsoleServer(Console& console);
+  // helloSeconds: how long a connection may go without asking for anything.
+  static constexpr double kHelloSeconds = 5.0;
+  explicit ConsoleServer(Console& console, double helloSeconds = kHelloSeconds);
   ~ConsoleServer() override;
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;
@@ -42,6 +45,8 @@ class ConsoleServer : public WaitSource {
   void Ready(const std::vector<WaitFd>& fds) override;
   // A key from the console holding the keyboard, empty when none.
   std::string TakeKey();
+  // Whether an attached console holds the keyboard.
+  bool HoldsKeyboard() const;
   bool Listening() const { return listenFd_ >= 0; }
 
  private:
@@ -49,14 +54,19 @@ class ConsoleServer : public WaitSource {
   void Listen(int node);
   void Accept();
   void Read(Client& c);
-  void Handle(Client& c, char type, const std::string& payload);
+  void Handle(Client& c, terminal::ConsoleMessage type, const std::string& payload);
   void Tell(Client& c, const std::string& text);
+  // Tells it why and ends its stream.
+  void Refuse(Client& c, const std::string& why);
   void Queue(Client& c, const std::string& message);
   void Flush(Client& c);
+  // Closes it without another word: it has gone, broke the stream, or never said what it wants.
+  void Drop(Client& c);
   // Closes the consoles that have gone or were dropped; the keyboard passes on.
   void Sweep();
 
   Console& console_;
+  double helloSeconds_;
   bool tried_ = false;
   int listenFd_ = -1;
   std::string name_, absolute_;
@@ -64,6 +74,7 @@ class ConsoleServer : public WaitSource {
   std::vector<std::unique_ptr<Client>> clients_;
   Client* holder_ = nullptr;
   std::deque<std::string> keys_;
+  bool readSinceWait_ = false;  // the holder's socket was read since the last wait
 };
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 
 namespace platform {

@@ -7,6 +7,7 @@
 #include "platform/linux_shell.h"
 #include "platform/linux_waiter.h"
 #include "platform/local_terminal.h"
+#include "platform/plain_terminate.h"
 #include "platform/random_std.h"
 #include "platform/terminal_display.h"
 
@@ -32,6 +33,7 @@ class NodeKeyboard : public Keyboard {
 }  // namespace
 
 LinuxPlatform::LinuxPlatform(int argc, char** argv) {
+  InstallPlainTerminate();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];

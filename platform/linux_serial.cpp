@@ -1,9 +1,9 @@
 #include "platform/linux_serial.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/linux_waiter.h"
 #include "platform/raw_mode.h"
@@ -30,7 +29,7 @@ struct LinuxSerialLine::Found {
     bool modem = false;  // DTR and RTS saved
     int lines = 0;
   };
-  std::string name;
+  LineEndpoint endpoint;
   Side in;
   Side out;  // stdio only; termios only when fd 1 is another tty than fd 0
 };
@@ -112,8 +111,6 @@ bool SetTermios(int fd, const termios& t) {
   return r == 0;
 }
 
-bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
-
 bool SameFile(int a, int b) {
   struct stat sa {}, sb{};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
@@ -124,73 +121,6 @@ bool SameFile(int a, int b) {
 bool IsSocket(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// A descriptor of its own on one the door was given (fd 0 or 1, a DOOR32.SYS
-// handle). A tty is opened anew, so O_NONBLOCK stays private to the door (a
-// dup would share it with fd 2 and with the host); anything else is dup'ed.
-int OwnDescriptor(int fd, int accessMode) {
-  if (isatty(fd)) {
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-    int own = open(path.c_str(), accessMode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (own >= 0) return own;
-  }
-  return fcntl(fd, F_DUPFD_CLOEXEC, 3);
-}
-
-constexpr const char kSocketPrefix[] = "socket:";  // a DOOR32.SYS socket handle
-constexpr const char kTtyPrefix[] = "fd:";         // a DOOR32.SYS terminal handle
-constexpr const char kConnectPrefix[] = "tcp:";    // ADDRESS:PORT the door connects to
-constexpr const char kRlogin[] = "rlogin";         // the door server's stdio
-constexpr double kConnectSeconds = 10;
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-int HandleOf(const std::string& name, const char* prefix) {
-  return std::atoi(name.c_str() + std::char_traits<char>::length(prefix));
-}
-
-// A connection to "ADDRESS:PORT" (IPv4, or IPv6 in brackets), made within
-// kConnectSeconds; -1 when it cannot be made.
-int Connect(const std::string& where) {
-  const size_t colon = where.rfind(':');
-  if (colon == std::string::npos) return -1;
-  std::string host = where.substr(0, colon);
-  const int port = std::atoi(where.c_str() + colon + 1);
-  if (port < 1 || port > 65535) return -1;
-  sockaddr_storage address{};
-  socklen_t size = 0;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-    a->sin6_family = AF_INET6;
-    a->sin6_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &a->sin6_addr) != 1) return -1;
-    size = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&address);
-    a->sin_family = AF_INET;
-    a->sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, host.c_str(), &a->sin_addr) != 1) return -1;
-    size = sizeof *a;
-  }
-  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
-    int error = errno;
-    if (error == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      socklen_t len = sizeof error;
-      error = ETIMEDOUT;
-      if (poll(&p, 1, static_cast<int>(kConnectSeconds * 1000)) == 1) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-    }
-    if (error != 0) {
-      close(fd);
-      return -1;
-    }
-  }
-  // The line never switches a socket's flags: it says MSG_DONTWAIT itself.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }
 
 }  // namespace
@@ -207,50 +137,13 @@ termios DoorTermios(const termios& found, int dataBits, int parity, int32_t spee
   return t;
 }
 
-std::string SerialPortName(int port) {
-  if (port < 1 || port > 4) return {};
-  std::string var = "JAMBIX_COM" + std::to_string(port);
-  const char* value = std::getenv(var.c_str());
-  if (value != nullptr && *value != '\0') return value;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 LinuxSerialLine::LinuxSerialLine(double stallSeconds) : stallSeconds_(stallSeconds) {}
 
 LinuxSerialLine::~LinuxSerialLine() { Release(); }
 
-bool LinuxSerialLine::Acquire(const std::string& name, int& in, int& out) const {
-  if (StartsWith(name, kSocketPrefix) || StartsWith(name, kTtyPrefix)) {
-    int handle = HandleOf(name, StartsWith(name, kSocketPrefix) ? kSocketPrefix : kTtyPrefix);
-    in = out = OwnDescriptor(handle, O_RDWR);
-    return in >= 0;
-  }
-  if (StartsWith(name, kConnectPrefix)) {
-    in = out = Connect(name.substr(std::char_traits<char>::length(kConnectPrefix)));
-    return in >= 0;
-  }
-  if (name == "stdio" || name == "telnet" || name == kRlogin) {
-    in = OwnDescriptor(0, O_RDONLY);
-    if (in < 0) return false;
-    out = OwnDescriptor(1, O_WRONLY);
-    if (out < 0) {
-      close(in);
-      return false;
-    }
-    return true;
-  }
-  int fd;
-  do {
-    fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  in = out = fd;
-  return true;
-}
-
-void LinuxSerialLine::Capture(const std::string& name) {
+void LinuxSerialLine::Capture(const LineEndpoint& endpoint) {
   found_ = std::make_unique<Found>();
-  found_->name = name;
+  found_->endpoint = endpoint;
   auto capture = [](int fd, Found::Side& s, bool settingsToo) {
     s.flags = fcntl(fd, F_GETFL);
     if (!settingsToo) return;
@@ -264,8 +157,8 @@ void LinuxSerialLine::Capture(const std::string& name) {
   inTty_ = found_->in.tty;
   inSocket_ = IsSocket(in_);
   outSocket_ = IsSocket(out_);
-  telnet_ = name == "telnet" || StartsWith(name, kSocketPrefix);
-  rlogin_ = name == kRlogin;
+  telnet_ = endpoint.protocol == LineEndpoint::Protocol::kTelnet;
+  rlogin_ = endpoint.protocol == LineEndpoint::Protocol::kRlogin;
 }
 
 // False when a tty refused the door's settings for another reason than a
@@ -327,24 +220,16 @@ void LinuxSerialLine::CloseDescriptors() {
 }
 
 void LinuxSerialLine::OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) {
-  std::string name;
-  if (commType == 2) {
-    // Hosts that run the door on its standard input and output write a
-    // handle anyway; one that is not open means that.
-    name = IsOpenDescriptor(handle) ? (IsSocket(handle) ? kSocketPrefix : kTtyPrefix) + std::to_string(handle)
-                                    : "stdio";
-    if (name.rfind(kTtyPrefix, 0) == 0 && !isatty(handle)) name = "stdio";
-  } else if (commType == 1 && IsOpenDescriptor(handle) && isatty(handle)) {
-    name = kTtyPrefix + std::to_string(handle);
-  }
-  if (found_ && found_->name != (name.empty() ? SerialPortName(port) : name)) Release();
-  handleName_ = name;
+  LineEndpoint endpoint = Door32Endpoint(commType, handle, port);
+  if (found_ && !(found_->endpoint == endpoint)) Release();
+  handleEndpoint_ = std::move(endpoint);
   Open(port, 8, 0, speed, handshake);
 }
 
 void LinuxSerialLine::OpenRlogin() {
-  if (found_ && found_->name != kRlogin) Release();
-  handleName_ = kRlogin;
+  LineEndpoint endpoint = LineEndpoint::Stdio(LineEndpoint::Protocol::kRlogin);
+  if (found_ && !(found_->endpoint == endpoint)) Release();
+  handleEndpoint_ = std::move(endpoint);
   Open(1, 8, 0, 0, 0);
 }
 
@@ -354,7 +239,8 @@ bool LinuxSerialLine::ReadRloginHandshake(double seconds, terminal::RloginHandsh
   const double end = MonotonicSeconds() + seconds;
   for (;;) {
     // Peeked, so that what the client sends after the handshake stays on
-    // the line as the caller's first input.
+    // the line as the caller's first input; a line that is no socket gives
+    // a byte at a time.
     char buf[2048];
     ssize_t n;
     do {
@@ -372,6 +258,7 @@ bool LinuxSerialLine::ReadRloginHandshake(double seconds, terminal::RloginHandsh
         do {
           got = recv(in_, buf, taken, MSG_DONTWAIT);
         } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(taken)) return false;
       }
       if (reader.status() == terminal::RloginHandshakeReader::Status::kComplete) {
         handshake = reader.handshake();
@@ -403,10 +290,10 @@ std::string LinuxSerialLine::PeerAddress() const {
 }
 
 void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, int handshake) {
-  std::string name = handleName_.empty() ? SerialPortName(port) : handleName_;
-  if (name.empty()) return;
+  LineEndpoint endpoint = handleEndpoint_.None() ? PortEndpoint(port) : handleEndpoint_;
+  if (endpoint.None()) return;
   if (open_) Close();
-  if (found_ && found_->name != name) Release();  // another line: the old one goes back whole
+  if (found_ && !(found_->endpoint == endpoint)) Release();  // another line: the old one goes back whole
   event_ = false;
   lost_ = false;
   const Mode mode{dataBits, parity, speed, handshake};
@@ -420,7 +307,7 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
     return;
   }
   int in = -1, out = -1;
-  if (!Acquire(name, in, out)) {
+  if (!OpenEndpoint(endpoint, in, out)) {
     if (!found_) throw RunTimeError{err::kDeviceUnavailable};
     // It was open before: its device has gone with the caller (a pty's node
     // vanishes when the master closes).
@@ -432,7 +319,7 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   in_ = in;
   out_ = out;
   const bool first = !found_;
-  if (first) Capture(name);
+  if (first) Capture(endpoint);
   if (!ApplyDoorMode(dataBits, parity, speed, handshake) && first) {
     Release();  // a line that cannot be set raw is no line: back as found
     throw RunTimeError{err::kDeviceUnavailable};
@@ -455,6 +342,7 @@ void LinuxSerialLine::Release() {
   if (found_ && in_ >= 0) {
     if (!lost_) {
       open_ = true;  // what the door still held back goes first
+      if (telnet_) pending_ += telnetCodec_.Closing();  // the client's options as the door found them
       Flush();
       if (!lost_ && found_->in.tty) Drain();
     }
@@ -466,11 +354,12 @@ void LinuxSerialLine::Release() {
   modem_ = inTty_ = inSocket_ = outSocket_ = false;
   head_ = count_ = 0;
   pending_.clear();
-  handleName_.clear();
-  utf8_ = telnet_ = rlogin_ = false;
+  handleEndpoint_ = {};
+  utf8_ = telnet_ = rlogin_ = standIns_ = false;
   utf8Encoder_.Reset();
-  telnetCodec_ = terminal::TelnetCodec{};
   windowFilter_ = terminal::RloginWindowFilter{};
+  standInEncoder_.Reset();
+  telnetCodec_ = terminal::TelnetCodec{};
   filterKeys_ = true;
   callerKeys_ = terminal::CallerKeys{};
 }
@@ -639,6 +528,9 @@ void LinuxSerialLine::Send(std::string_view bytes) {
   if (utf8_) {
     encoded = utf8Encoder_.Encode(bytes);
     bytes = encoded;
+  } else if (standIns_) {
+    encoded = standInEncoder_.Encode(bytes);
+    bytes = encoded;
   }
   if (telnet_) {
     terminal::TelnetCodec::AppendEscaped(pending_, bytes);
@@ -651,6 +543,11 @@ void LinuxSerialLine::Send(std::string_view bytes) {
 void LinuxSerialLine::SetUtf8(bool on) {
   if (on && !utf8_) utf8Encoder_.Reset();
   utf8_ = on;
+}
+
+void LinuxSerialLine::SetGlyphStandIns(bool on) {
+  if (on && !standIns_) standInEncoder_.Reset();
+  standIns_ = on;
 }
 
 double LinuxSerialLine::WaitHint() const {

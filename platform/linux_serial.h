@@ -1,12 +1,7 @@
-// The serial line on Linux. COMn is what the port map names: a tty device (a
-// serial port, or the pty of a virtual-modem bridge), `stdio`, the door's
-// own descriptors 0 and 1, or `telnet`, the same speaking telnet (a door run
-// from inetd, systemd socket activation or socat), or `tcp:ADDRESS:PORT`, a
-// connection the door makes itself to a host that listens for its doors
-// (raw: such a host does telnet with the caller). A DOOR32.SYS line is the
-// descriptor it names: a socket speaking telnet, or a terminal device. The
-// door server's line (OpenRlogin) is the door's own descriptors 0 and 1 in
-// RLogin: raw, with the client's window-size reports taken out.
+// The serial line on Linux, on the endpoint chosen for it once
+// (platform/line_endpoint.h): COMn through the port map, or the line a
+// DOOR32.SYS names, or the door server's RLogin caller on standard input
+// and output (OpenRlogin).
 // Owns the line's settings from the first Open to
 // Release: termios, DTR/RTS and the descriptors' file flags are saved there,
 // the line is set raw with the asked handshake, and they are given back as
@@ -30,7 +25,8 @@
 // before every Close and Release; on the way they become the caller's
 // character set (UTF-8 when asked) and, on a telnet line, have 0xFF doubled.
 // Received bytes on a telnet line lose their commands before the ring; the
-// answers to a client's requests go out at once. Then, on every line, the
+// answers to a client's requests go out at once; at Release the options the
+// door's negotiation turned on are turned off again. Then, on every line, the
 // caller's keys are cleaned (terminal::CallerKeys) unless the door is
 // reading a terminal's answer; a lone ESC it holds is given once its quiet
 // time has passed (WaitHint tells the wait when).
@@ -63,17 +59,15 @@
 #include <sys/uio.h>
 #include <termios.h>
 
+#include "platform/line_endpoint.h"
 #include "platform/serial_line.h"
 #include "terminal/caller_keys.h"
+#include "terminal/glyph_stand_ins.h"
 #include "terminal/rlogin.h"
 #include "terminal/telnet.h"
 #include "terminal/utf8_encoder.h"
 
 namespace platform {
-
-// The device COM1-COM4 stand for: JAMBIX_COM1 ... JAMBIX_COM4 (a path,
-// "stdio" or "telnet"), else /dev/ttyS0 ... /dev/ttyS3. Empty for any other port.
-std::string SerialPortName(int port);
 
 // The door's settings for a line found as `found`: raw, the handshake
 // asked, and framing and speed as asked, or as found when speed is 0.
@@ -120,6 +114,7 @@ class LinuxSerialLine : public SerialLine {
   bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) override;
   std::string PeerAddress() const override;
   void SetUtf8(bool on) override;
+  void SetGlyphStandIns(bool on) override;
   void FilterKeys(bool on) override { filterKeys_ = on; }
   double WaitHint() const override;
   void Flush() override;
@@ -131,11 +126,10 @@ class LinuxSerialLine : public SerialLine {
  private:
   struct Found;  // settings as first found, per descriptor
 
-  bool Acquire(const std::string& name, int& in, int& out) const;
   void WritePending();
   ssize_t ReadRaw(iovec* v, int pieces);
   void Push(std::string_view data);
-  void Capture(const std::string& name);
+  void Capture(const LineEndpoint& endpoint);
   bool ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake);
   void Drain();
   void GiveBack();
@@ -158,7 +152,7 @@ class LinuxSerialLine : public SerialLine {
   bool inTty_ = false;      // a read of 0 is "nothing waiting", not end of file
   bool inSocket_ = false, outSocket_ = false;  // recv/send with MSG_DONTWAIT (and MSG_NOSIGNAL)
   std::unique_ptr<Found> found_;
-  std::string handleName_;  // the line a DOOR32.SYS named; later Opens reopen it
+  LineEndpoint handleEndpoint_;  // the line a DOOR32.SYS named; later Opens reopen it
   struct Mode {
     int dataBits, parity;
     int32_t speed;
@@ -169,6 +163,8 @@ class LinuxSerialLine : public SerialLine {
   std::string pending_;  // wire bytes not yet written
   bool utf8_ = false;
   terminal::Utf8Encoder utf8Encoder_;
+  bool standIns_ = false;
+  terminal::GlyphStandIns standInEncoder_;
   bool filterKeys_ = true;
   terminal::CallerKeys callerKeys_;
   bool telnet_ = false;

@@ -1,32 +1,21 @@
 #include "platform/linux_shell.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/error_numbers.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
 namespace {
-
-constexpr int kOutOfMemory = 7;
-
-int ErrorNumberOf(int e) {
-  switch (e) {
-    case ENOENT: case ENOTDIR: case ELOOP: case ENAMETOOLONG:
-      return err::kFileNotFound;
-    case EACCES: case EPERM: case ENOEXEC: case EISDIR: case ETXTBSY:
-      return err::kPermissionDenied;
-    case ENOMEM: case E2BIG: case EAGAIN:
-      return kOutOfMemory;
-    default:
-      return err::kDeviceIoError;
-  }
-}
 
 // The door ignores the keyboard's interrupt and quit while the shell has
 // the terminal, as system() does; the shell gets the dispositions found.
@@ -49,6 +38,28 @@ class IgnoreInterrupts {
   struct sigaction int_ {}, quit_ {};
 };
 
+// Everything above the standard three closes at exec: the shell and what
+// it leaves running must not hold the caller's connection, a host's files
+// or the door's own. Close-on-exec rather than close, so the exec report
+// pipe still works until the exec itself.
+void CloseAboveStandardOnExec() {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // Kernels before 5.11: each open descriptor, as /proc lists them.
+  if (DIR* d = opendir("/proc/self/fd")) {
+    const int own = dirfd(d);
+    while (dirent* e = readdir(d)) {
+      const int fd = std::atoi(e->d_name);
+      if (fd > 2 && fd != own) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    closedir(d);
+    return;
+  }
+  rlimit limit{};
+  const int top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur)
+                                                                                  : 65536;
+  for (int fd = 3; fd < top; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 [[noreturn]] void ExecChild(const std::string& program, int terminalFd, int reportFd,
                             const IgnoreInterrupts& interrupts) {
   interrupts.Restore();
@@ -65,6 +76,7 @@ class IgnoreInterrupts {
       }
     }
   }
+  CloseAboveStandardOnExec();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   execvp(argv[0], argv);
   int e = errno;
@@ -84,7 +96,7 @@ void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
   // The child reports a failed exec through this pipe; a successful exec
   // closes it (close-on-exec), which the parent reads as end of file.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) throw RunTimeError{ErrorNumberOf(errno)};
+  if (pipe2(report, O_CLOEXEC) != 0) FailWith(errno, program);
   pid_t foreground = terminalFd >= 0 ? tcgetpgrp(terminalFd) : -1;
   IgnoreInterrupts interrupts;
   pid_t pid = fork();
@@ -93,7 +105,7 @@ void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
-    throw RunTimeError{ErrorNumberOf(forkErrno)};
+    FailWith(forkErrno, program);
   }
   int execErrno = 0;
   ssize_t got;
@@ -114,7 +126,7 @@ void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
     tcsetpgrp(terminalFd, foreground);
     sigaction(SIGTTOU, &saved, nullptr);
   }
-  if (got == static_cast<ssize_t>(sizeof execErrno)) throw RunTimeError{ErrorNumberOf(execErrno)};
+  if (got == static_cast<ssize_t>(sizeof execErrno)) FailWith(execErrno, program);
 }
 
 void LinuxShell::RunInteractive() {

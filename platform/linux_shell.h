@@ -2,6 +2,7 @@
 // normal mode, $SHELL (else /bin/sh) runs on it while the door waits, and
 // the door's mode comes back afterwards, also when the shell fails to start
 // (RunTimeError 53 when the program is missing, 70 when it may not be run).
+// The shell gets the terminal as descriptors 0-2 and no other descriptor.
 // Without a local terminal (headless, or the terminal is the caller's line)
 // nothing is run: there is no sysop at a keyboard to use it.
 #pragma once
@@ -21,7 +22,8 @@ class LinuxShell : public Shell {
   // $SHELL when set and not empty, else /bin/sh.
   static std::string ShellPath();
   // Runs program with its standard descriptors on terminalFd (-1: the
-  // door's own) and waits for it. SIGINT and SIGQUIT are ignored by the door
+  // door's own) and nothing else open (the caller's connection and files a
+  // host leaked stay the door's), and waits for it. SIGINT and SIGQUIT are ignored by the door
   // meanwhile and have their found dispositions in the program.
   static void RunAndWait(const std::string& program, int terminalFd);
 

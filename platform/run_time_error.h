@@ -12,6 +12,7 @@ struct RunTimeError {
 // Numbers used by the platform layer (the messages live with the error trap).
 namespace err {
 inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kOverflow = 6;
 inline constexpr int kBadFileName = 52;  // reserved: bad file name or number
 inline constexpr int kFileNotFound = 53;

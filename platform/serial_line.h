@@ -67,6 +67,10 @@ class SerialLine {
   // The caller's character set on the wire: the door's code page 437 bytes
   // as they are (false), or each as its Unicode character in UTF-8 (true).
   virtual void SetUtf8(bool on) { (void)on; }
+  // With code page 437 on the wire: the PC glyphs below 32 the door sends as
+  // characters go out as visible stand-ins (terminal/glyph_stand_ins.h), for
+  // a caller whose terminal takes those bytes as controls.
+  virtual void SetGlyphStandIns(bool on) { (void)on; }
   // Sends what the line still holds back; the door calls it before it waits.
   virtual void Flush() {}
   // Whether the door's own close and reopen can tell that the caller has

@@ -16,7 +16,7 @@ uint32_t GetU(std::string_view b, size_t at, int bytes) {
 }
 
 bool KnownType(char c) {
-  for (char t : {'F', 'N', 'S', 'E', 'A', 'W', 'K', 'Q'})
+  for (char t : {'V', 'F', 'N', 'S', 'E', 'A', 'W', 'K', 'Q'})
     if (c == t) return true;
   return false;
 }
@@ -33,6 +33,26 @@ std::string EncodeConsoleMessage(ConsoleMessage type, std::string_view payload) 
   PutU32(out, static_cast<uint32_t>(payload.size()));
   out.append(payload);
   return out;
+}
+
+std::string EncodeVersion(int protocol) {
+  return EncodeConsoleMessage(ConsoleMessage::kVersion, std::to_string(protocol));
+}
+
+int DecodeVersion(std::string_view payload) {
+  int v = -1;
+  return ToInt(payload, v) && v >= 0 ? v : -1;
+}
+
+std::string VersionMismatch(int theirs, const char* ourEnd, const char* theirEnd) {
+  if (theirs == kConsoleProtocol) return {};
+  const std::string ours = std::to_string(kConsoleProtocol);
+  if (theirs > kConsoleProtocol)
+    return std::string(theirEnd) + " speaks console protocol " + std::to_string(theirs) + ", " + ourEnd +
+           " only " + ours + ": upgrade " + ourEnd + ".";
+  return std::string(theirEnd) + " speaks an older console protocol (" +
+         (theirs < 0 ? std::string("from before versions") : std::to_string(theirs)) + "), " + ourEnd + " " + ours +
+         ": upgrade " + theirEnd + ".";
 }
 
 std::string EncodeWindow(int rows, int cols) {
@@ -77,18 +97,30 @@ bool DecodeStatus(std::string_view p, ConsoleStatus& s) {
   return ToInt(field[0], s.node) && ToInt(field[2], s.minutesLeft);
 }
 
+void ConsoleReader::Feed(std::string_view bytes) {
+  if (broken_) return;
+  if (at_ > 0 && at_ >= buffer_.size() / 2) {  // what was read goes now and then, not at every message
+    buffer_.erase(0, at_);
+    at_ = 0;
+  }
+  buffer_.append(bytes);
+}
+
 bool ConsoleReader::Next(ConsoleMessage& type, std::string& payload) {
-  if (broken_ || buffer_.size() < 5) return false;
-  const uint32_t length = GetU(buffer_, 1, 4);
-  if (!KnownType(buffer_[0]) || length > kMaxPayload) {
+  const size_t left = buffer_.size() - at_;
+  if (broken_ || left < 5) return false;
+  const uint32_t length = GetU(buffer_, at_ + 1, 4);
+  if (!KnownType(buffer_[at_]) || length > kMaxPayload) {
     broken_ = true;
     buffer_.clear();
+    at_ = 0;
     return false;
   }
-  if (buffer_.size() < 5 + static_cast<size_t>(length)) return false;
-  type = static_cast<ConsoleMessage>(buffer_[0]);
-  payload = buffer_.substr(5, length);
-  buffer_.erase(0, 5 + static_cast<size_t>(length));
+  if (left < 5 + static_cast<size_t>(length)) return false;
+  type = static_cast<ConsoleMessage>(buffer_[at_]);
+  payload.assign(buffer_, at_ + 5, length);
+  at_ += 5 + static_cast<size_t>(length);
+  if (at_ == buffer_.size()) buffer_.clear(), at_ = 0;
   return true;
 }
 

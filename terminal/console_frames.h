@@ -1,6 +1,8 @@
 // The node console's wire form, both ways over its Unix-domain socket: a
 // message is one type byte, a 4-byte little-endian length and that many
-// bytes. Node to viewer: kFrame (rendered terminal bytes), kNotice (one line
+// bytes. Each side's first message is kVersion (the protocol number in
+// decimal); a side that meets another number, or another first message,
+// says which end to upgrade and ends the stream. Node to viewer: kFrame (rendered terminal bytes), kNotice (one line
 // of UTF-8 to show beside the screen, empty to clear it), kStatus (the status
 // record), kEnded (the node has ended). Viewer to node: kAttach (start
 // watching), kWindow (rows and columns, two 16-bit little-endian numbers),
@@ -16,7 +18,11 @@
 
 namespace terminal {
 
+// Raised whenever a message changes meaning or a type is added.
+constexpr int kConsoleProtocol = 2;
+
 enum class ConsoleMessage : char {
+  kVersion = 'V',
   kFrame = 'F',
   kNotice = 'N',
   kStatus = 'S',
@@ -28,6 +34,13 @@ enum class ConsoleMessage : char {
 };
 
 std::string EncodeConsoleMessage(ConsoleMessage type, std::string_view payload);
+std::string EncodeVersion(int protocol = kConsoleProtocol);
+// The protocol number a version message carries, -1 when it carries none.
+int DecodeVersion(std::string_view payload);
+// What a side speaking ours says of a peer that spoke theirs (a version
+// message's number, or -1 for a peer whose first message was something
+// else: a build from before versions). Empty when they match.
+std::string VersionMismatch(int theirs, const char* ourEnd, const char* theirEnd);
 std::string EncodeWindow(int rows, int cols);
 // False unless the payload is a window message's.
 bool DecodeWindow(std::string_view payload, int& rows, int& cols);
@@ -48,13 +61,14 @@ bool DecodeStatus(std::string_view payload, ConsoleStatus& s);
 class ConsoleReader {
  public:
   static constexpr size_t kMaxPayload = 1 << 20;
-  void Feed(std::string_view bytes) { buffer_.append(bytes); }
+  void Feed(std::string_view bytes);
   // The next whole message; false when none is complete (or the stream is broken).
   bool Next(ConsoleMessage& type, std::string& payload);
   bool Broken() const { return broken_; }
 
  private:
   std::string buffer_;
+  size_t at_ = 0;  // where the next message starts; what is before it is read
   bool broken_ = false;
 };
 

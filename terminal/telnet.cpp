@@ -35,11 +35,13 @@ void TelnetCodec::Negotiate(uint8_t verb, uint8_t option, std::string& replies) 
       } else if (ours_[option] != Side::On) {
         if (ours_[option] == Side::Off) Command(replies, kWill, option);
         ours_[option] = Side::On;
+        oursTurnedOn_[option] = true;
       }
       break;
     case kDont:
       if (ours_[option] == Side::On) Command(replies, kWont, option);
       ours_[option] = Side::Off;  // an answer to our offer, or a change: no loop either way
+      oursTurnedOn_[option] = false;
       break;
     case kWill:  // the client offers to perform the option
       if (!TheyMay(option)) {
@@ -47,11 +49,13 @@ void TelnetCodec::Negotiate(uint8_t verb, uint8_t option, std::string& replies) 
       } else if (theirs_[option] != Side::On) {
         if (theirs_[option] == Side::Off) Command(replies, kDo, option);
         theirs_[option] = Side::On;
+        theirsTurnedOn_[option] = true;
       }
       break;
     case kWont:
       if (theirs_[option] == Side::On) Command(replies, kDont, option);
       theirs_[option] = Side::Off;
+      theirsTurnedOn_[option] = false;
       break;
     default:
       break;
@@ -102,6 +106,23 @@ std::string TelnetCodec::Decode(std::string_view wire, std::string& replies) {
     }
   }
   return data;
+}
+
+std::string TelnetCodec::Closing() {
+  std::string out;
+  for (uint8_t option : {kEcho, kSuppressGoAhead, kBinary, kNaws}) {
+    if (oursTurnedOn_[option] && ours_[option] == Side::On) {
+      Command(out, kWont, option);
+      ours_[option] = Side::Off;
+    }
+    oursTurnedOn_[option] = false;
+    if (theirsTurnedOn_[option] && theirs_[option] == Side::On) {
+      Command(out, kDont, option);
+      theirs_[option] = Side::Off;
+    }
+    theirsTurnedOn_[option] = false;
+  }
+  return out;
 }
 
 void TelnetCodec::AppendEscaped(std::string& out, std::string_view bytes) {

@@ -8,7 +8,9 @@
 // mode and stops echoing) and BINARY both ways (8-bit bytes pass). It lets a
 // client report its window size (and ignores the reports); every other
 // option is refused. A request for what is already so gets no answer, so two
-// ends can never loop.
+// ends can never loop. Before the line goes back to the host, Closing turns
+// off again what the door turned on: an option that was on before the door
+// came (the client, already so, did not answer the offer) stays on.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,9 @@ class TelnetCodec {
   // The door's bytes for the wire: every 0xFF doubled.
   static std::string Escape(std::string_view bytes);
   static void AppendEscaped(std::string& out, std::string_view bytes);
+  // WONT / DONT for each option the door's negotiation turned on, in the
+  // order of the offer; they are off from then on, so a second call is empty.
+  std::string Closing();
 
  private:
   enum class State : uint8_t { Data, Cr, Iac, Option, Sub, SubIac };
@@ -44,6 +49,9 @@ class TelnetCodec {
   uint8_t verb_ = 0;
   Side ours_[256] = {};    // options the door performs (WILL / WONT)
   Side theirs_[256] = {};  // options the caller's client performs (DO / DONT)
+  // Options that came on by this codec's negotiation (were off before it).
+  bool oursTurnedOn_[256] = {};
+  bool theirsTurnedOn_[256] = {};
 };
 
 }  // namespace terminal

@@ -6,6 +6,7 @@
 
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_door.h"
 
 using terminal::MakeAttr;
@@ -67,6 +68,7 @@ struct StyleCase {
   std::string corners;  // top left, top right, bottom left, bottom right
   char vertical, horizontal;
 };
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << testing_support::CaseName("Style", c.style); }
 
 class DrawFrameStyles : public ::testing::TestWithParam<StyleCase> {};
 
@@ -86,12 +88,14 @@ INSTANTIATE_TEST_SUITE_P(Table, DrawFrameStyles,
                                            StyleCase{2, "\xC9\xBB\xC8\xBC", '\xBA', '\xCD'},
                                            StyleCase{3, "\xD6\xB7\xD3\xBD", '\xBA', '\xC4'},
                                            StyleCase{4, "\xD5\xB8\xD4\xBE", '\xB3', '\xCD'},
-                                           StyleCase{9, "\xDA\xBF\xC0\xD9", '\xB3', '\xC4'}));
+                                           StyleCase{9, "\xDA\xBF\xC0\xD9", '\xB3', '\xC4'}),
+                         ::testing::PrintToStringParamName());
 
 struct TitleCase {
   std::string title;
   std::string top;  // the whole top edge of a style-1 frame of columns 1-30 (W = 28)
 };
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << testing_support::CaseName("Title", c.title); }
 
 class DrawFrameTitle : public ::testing::TestWithParam<TitleCase> {};
 
@@ -111,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"Main Menus", "\xDA" + Rep(7, '\xC4') + "\xB4 Main Menus \xC3" + Rep(7, '\xC4') + "\xBF"},
         TitleCase{"", "\xDA" + Rep(28, '\xC4') + "\xBF"},
         // too wide: cut so that the edge keeps its width
-        TitleCase{Rep(40, 'T'), "\xDA\xB4 " + Rep(24, 'T') + " \xC3\xBF"}));
+        TitleCase{Rep(40, 'T'), "\xDA\xB4 " + Rep(24, 'T') + " \xC3\xBF"}),
+                         ::testing::PrintToStringParamName());
 
 TEST(DrawFrameTest, WithoutFillTheInteriorStays) {
   TestDoor t;
@@ -201,6 +206,7 @@ struct LineCase {
   bool vertical;         // expected cells run down instead of across
   std::string cells;     // the expected cells in order
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << testing_support::CaseName("At", c.row, c.col, "Length", c.length, c.direction, "Ends", c.endStyle, "Line", c.lineStyle); }
 
 class DrawLineCells : public ::testing::TestWithParam<LineCase> {};
 
@@ -243,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{5, 3, 5, "v", 2, 1, 5, 3, true, "\xD1\xB3\xB3\xB3\xB3\xCF"},  // covers length + 1
         LineCase{5, 3, 3, "V", 1, 2, 5, 3, true, "\xD2\xBA\xBA\xD0"},
         LineCase{2, 40, 3, "V", 0, 2, 2, 40, true, Rep(3, '\xBA')},
-        LineCase{1, 1, 30, "V", 0, 1, 1, 1, true, Rep(23, '\xB3')}));       // cut to 23
+        LineCase{1, 1, 30, "V", 0, 1, 1, 1, true, Rep(23, '\xB3')}),
+                         ::testing::PrintToStringParamName());       // cut to 23
 
 TEST(DrawLineTest, EndAndLineColours) {
   TestDoor t;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "terminal/caller_keys.h"
+#include "tests/support/case_name.h"
 
 using terminal::CallerKeys;
 
@@ -72,11 +73,7 @@ TEST_P(CallerKeysCases, WholeByteByByteAndCutAnywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CallerKeysCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         testing_support::ByName());
 
 TEST(CallerKeysTime, LoneEscWaitsItsQuietTime) {
   CallerKeys k;

@@ -17,6 +17,7 @@ struct Case {
   int node, charset;
   std::string error;  // kError: the whole message
   std::string server = "";
+  bool local = false;
 };
 
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
@@ -32,6 +33,7 @@ TEST_P(CommandLineTable, Parsed) {
   EXPECT_EQ(got.node, c.node);
   EXPECT_EQ(got.charset, c.charset);
   EXPECT_EQ(got.serverFile, c.server);
+  EXPECT_EQ(got.local, c.local);
 }
 
 const Action kRun = Action::kRun, kErr = Action::kError;
@@ -62,10 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Server", {"--server", "/srv/trakka/server.conf"}, kRun, "", "", 0, 0, "", "/srv/trakka/server.conf"},
         Case{"ServerAttached", {"--server=s.conf"}, kRun, "", "", 0, 0, "", "s.conf"},
         Case{"ServerWithConfig", {"--server", "s.conf", "c"}, kErr, "", "", 0, 0,
-             "--server takes no configuration file, -D, -N or --charset (the server file has them)"},
+             "--server takes no configuration file, -D, -N, --charset or --local (the server file has them)"},
         Case{"ServerWithNode", {"-N", "2", "--server", "s.conf"}, kErr, "", "", 0, 0,
-             "--server takes no configuration file, -D, -N or --charset (the server file has them)"},
+             "--server takes no configuration file, -D, -N, --charset or --local (the server file has them)"},
         Case{"ServerWithoutFile", {"--server"}, kErr, "", "", 0, 0, "option '--server' needs a value"},
+        Case{"Local", {"--local", "-D", "door32.sys", "c"}, kRun, "c", "door32.sys", 0, 0, "", "", true},
+        Case{"LocalTakesNoValue", {"--local=yes", "c"}, kErr, "", "", 0, 0, "unknown option '--local=yes'"},
         // Help and version win where they stand.
         Case{"Help", {"--help"}, Action::kHelp, "", "", 0, 0, ""},
         Case{"HelpAfterOptions", {"-N", "1", "--help", "--bogus"}, Action::kHelp, "", "", 0, 0, ""},

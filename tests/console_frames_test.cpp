@@ -91,4 +91,45 @@ TEST(ConsoleFrames, ABrokenStreamStaysBroken) {
   }
 }
 
+TEST(ConsoleFrames, VersionReadBack) {
+  ConsoleReader r;
+  r.Feed(terminal::EncodeVersion());
+  ConsoleMessage t;
+  std::string p;
+  ASSERT_TRUE(r.Next(t, p));
+  EXPECT_EQ(t, ConsoleMessage::kVersion);
+  EXPECT_EQ(terminal::DecodeVersion(p), terminal::kConsoleProtocol);
+  for (const char* bad : {"", "x", "-2", "2x"}) EXPECT_EQ(terminal::DecodeVersion(bad), -1) << bad;
+}
+
+// Each side names the end to upgrade: the one with the lower number.
+struct MismatchCase {
+  const char* name;
+  int theirs;
+  std::string said;  // empty: no mismatch
+};
+
+class ConsoleVersionMismatch : public ::testing::TestWithParam<MismatchCase> {};
+
+TEST_P(ConsoleVersionMismatch, NamesTheEndToUpgrade) {
+  EXPECT_EQ(terminal::VersionMismatch(GetParam().theirs, "trakka-console", "the node"), GetParam().said);
+}
+
+const std::string kOurs = std::to_string(terminal::kConsoleProtocol);
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ConsoleVersionMismatch,
+    ::testing::Values(MismatchCase{"same", terminal::kConsoleProtocol, ""},
+                      MismatchCase{"newer_peer", terminal::kConsoleProtocol + 1,
+                                   "the node speaks console protocol " +
+                                       std::to_string(terminal::kConsoleProtocol + 1) + ", trakka-console only " +
+                                       kOurs + ": upgrade trakka-console."},
+                      MismatchCase{"older_peer", 1,
+                                   "the node speaks an older console protocol (1), trakka-console " + kOurs +
+                                       ": upgrade the node."},
+                      MismatchCase{"peer_from_before_versions", -1,
+                                   "the node speaks an older console protocol (from before versions), "
+                                   "trakka-console " + kOurs + ": upgrade the node."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

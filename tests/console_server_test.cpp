@@ -1,6 +1,8 @@
 // The node's console socket in-process, with raw clients on real sockets:
-// a console that stops reading is dropped and never holds the node, the
-// socket's name and mode, what it replaces at start and what it leaves
+// a console that stops reading never holds the node and is painted whole
+// when it reads again, the protocol's version, connections that never say
+// what they want, a flood of keys, the room kept for the node's own user,
+// the socket's name and mode, what it replaces at start and what it leaves
 // alone, and its removal at the end, also by a fatal signal.
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -25,6 +29,8 @@
 #include "platform/console_server.h"
 #include "platform/group_file.h"
 #include "terminal/console_frames.h"
+#include "tests/support/as_user.h"
+#include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
 
 using platform::Console;
@@ -54,11 +60,29 @@ int Connect() {
   return fd;
 }
 
-// One wait of the node, as the waiter runs it: the server's descriptors polled, then told.
-void Pump(ConsoleServer& server, int ms = 0) {
+void SendAll(int fd, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    at += static_cast<size_t>(n);
+  }
+}
+
+// A console of this build: its version, then what it asks for.
+int Open(ConsoleMessage first = ConsoleMessage::kAttach) {
+  const int fd = Connect();
+  if (fd >= 0) SendAll(fd, terminal::EncodeVersion() + terminal::EncodeConsoleMessage(first, ""));
+  return fd;
+}
+
+// One wait of the node, as the waiter runs it: the server's descriptors
+// polled, then told. What the server asked the wait to be bounded by goes
+// to *asked.
+void Pump(ConsoleServer& server, int ms = 0, double* asked = nullptr) {
   std::vector<platform::WaitFd> fds;
-  double wait = 1;
+  double wait = 1000;
   server.Watch(fds, wait);
+  if (asked != nullptr) *asked = wait;
   std::vector<pollfd> p;
   for (const auto& w : fds) p.push_back({w.fd, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
   const int n = poll(p.data(), p.size(), ms);
@@ -67,21 +91,6 @@ void Pump(ConsoleServer& server, int ms = 0) {
     fds[i].hungUp = n > 0 && (p[i].revents & (POLLHUP | POLLERR));
   }
   server.Ready(fds);
-}
-
-// Bytes the client can read now, and whether the node closed it.
-size_t ReadNow(int fd, bool& closed) {
-  size_t total = 0;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n > 0) {
-      total += static_cast<size_t>(n);
-      continue;
-    }
-    closed = n == 0;
-    return total;
-  }
 }
 
 class ConsoleSocket : public ::testing::Test {
@@ -99,41 +108,263 @@ class ConsoleSocket : public ::testing::Test {
   Console console;
 };
 
-TEST_F(ConsoleSocket, AConsoleThatStopsReadingIsDroppedAndNeverHoldsTheNode) {
+// The messages a client has been sent, as they come.
+struct Received {
+  terminal::ConsoleReader reader;
+  std::vector<std::pair<ConsoleMessage, std::string>> messages;
+  bool closed = false;
+  size_t bytes = 0;
+  void Take(int fd) {
+    char buf[65536];
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
+      bytes += static_cast<size_t>(n);
+      reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    char c;
+    closed = closed || recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+    ConsoleMessage t;
+    std::string p;
+    while (reader.Next(t, p)) messages.emplace_back(t, p);
+  }
+  bool Has(ConsoleMessage type, const std::string& part) const {
+    for (const auto& [t, p] : messages)
+      if (t == type && p.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+void PaintAll(Console& console, int i) {  // every cell changes each time: a full frame each
+  terminal::Screen& s = console.screen();
+  s.SetWindow(1, 25);
+  s.SetColor(i % 16, (i / 16) % 8);
+  for (int r = 1; r <= 25; ++r) s.PutText(r, 1, std::string(80, static_cast<char>('A' + i % 26)), s.Attr());
+  console.Present();
+}
+
+// A console that stops reading never holds the node and is never cut off:
+// what it has not taken is dropped, and once it reads again it is painted
+// whole, so its screen ends as the model is.
+TEST_F(ConsoleSocket, ASlowConsoleIsNeverDroppedAndIsPaintedWholeWhenItReadsAgain) {
   auto server = Serve();
   ASSERT_TRUE(server->Listening());
-  const int stuck = Connect(), reading = Connect();
+  const int stuck = Open(), reading = Open();
   ASSERT_GE(stuck, 0);
   ASSERT_GE(reading, 0);
-  const std::string attach = terminal::EncodeConsoleMessage(ConsoleMessage::kAttach, "");
-  ASSERT_EQ(send(stuck, attach.data(), attach.size(), 0), static_cast<ssize_t>(attach.size()));
-  ASSERT_EQ(send(reading, attach.data(), attach.size(), 0), static_cast<ssize_t>(attach.size()));
   Pump(*server, 1000);
   Pump(*server);
 
-  bool readingClosed = false;
-  size_t readingGot = 0;
-  for (int i = 0; i < 600; ++i) {  // every cell changes each time: a full frame each
-    terminal::Screen& s = console.screen();
-    s.SetWindow(1, 25);
-    s.SetColor(i % 16, (i / 16) % 8);
-    for (int r = 1; r <= 25; ++r) s.PutText(r, 1, std::string(80, static_cast<char>('A' + i % 26)), s.Attr());
-    console.Present();
+  Received fast;
+  for (int i = 0; i < 600; ++i) {
+    PaintAll(console, i);
     Pump(*server);
-    readingGot += ReadNow(reading, readingClosed);
+    fast.Take(reading);
   }
-  bool stuckClosed = false;
-  size_t stuckGot = 0;
-  for (int i = 0; i < 50 && !stuckClosed; ++i) {
-    Pump(*server, 10);
-    stuckGot += ReadNow(stuck, stuckClosed);
+  PaintAll(console, 7);  // the last screen: all 'H'
+  Pump(*server);
+  fast.Take(reading);
+  EXPECT_FALSE(fast.closed) << "the console that reads stays";
+  EXPECT_GT(fast.bytes, 600u * 1000);
+
+  Received slow;
+  testing_support::CallerScreen view(25, 80);
+  for (int quiet = 0, i = 0; quiet < 20 && i < 2000; ++i) {  // until nothing more comes
+    Pump(*server, 5);
+    const size_t before = slow.messages.size();
+    slow.Take(stuck);
+    quiet = slow.messages.size() == before ? quiet + 1 : 0;
   }
-  EXPECT_TRUE(stuckClosed) << "the console that stopped reading was dropped";
-  EXPECT_LT(stuckGot, 2u * 1024 * 1024) << "what it was sent was bounded";
-  EXPECT_FALSE(readingClosed) << "the console that reads stays";
-  EXPECT_GT(readingGot, 600u * 1000);
+  for (const auto& [t, p] : slow.messages)
+    if (t == ConsoleMessage::kFrame) view.FeedUtf8(p);
+  EXPECT_FALSE(slow.closed) << "the console that stopped reading was cut off";
+  EXPECT_LT(slow.bytes, fast.bytes / 2) << "what it was sent was not bounded";
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(view.Row(r), std::string(80, 'H')) << "row " << r;
   close(stuck);
   close(reading);
+}
+
+// Both ends say their protocol's number first; a console of another build
+// is told which end to upgrade and its stream ends, the node going on.
+struct VersionCase {
+  const char* name;
+  std::string first;     // what the console sends first
+  bool versionAnswered;  // the node's own version comes back
+  std::string told;      // a part of what the node says, empty when it serves
+};
+
+class ConsoleVersion : public ::testing::TestWithParam<VersionCase> {
+ protected:
+  TempDir dir{true};
+  Console console;
+};
+
+TEST_P(ConsoleVersion, AMismatchIsToldAndEndsTheStream) {
+  ConsoleServer server(console);
+  console.Publish({kNode, "JANE DOE", 42, "14:32"});
+  Pump(server);
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  SendAll(fd, GetParam().first + terminal::EncodeConsoleMessage(ConsoleMessage::kQuery, ""));
+  Received got;
+  for (int i = 0; i < 200 && !got.closed; ++i) {
+    Pump(server, 5);
+    got.Take(fd);
+  }
+  EXPECT_TRUE(got.closed);
+  ASSERT_FALSE(got.messages.empty());
+  EXPECT_EQ(got.messages.front().first == ConsoleMessage::kVersion, GetParam().versionAnswered);
+  if (GetParam().versionAnswered) {
+    EXPECT_EQ(terminal::DecodeVersion(got.messages.front().second), terminal::kConsoleProtocol);
+  }
+  if (GetParam().told.empty()) {
+    EXPECT_TRUE(got.Has(ConsoleMessage::kStatus, "JANE DOE"));
+  } else {
+    EXPECT_FALSE(got.Has(ConsoleMessage::kStatus, "")) << "nothing served";
+    EXPECT_TRUE(got.Has(ConsoleMessage::kNotice, GetParam().told));
+    EXPECT_TRUE(got.Has(ConsoleMessage::kEnded, GetParam().told));
+  }
+  close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, ConsoleVersion,
+    ::testing::Values(VersionCase{"Same", terminal::EncodeVersion(), true, ""},
+                      VersionCase{"OlderConsole", terminal::EncodeVersion(1), true, "upgrade trakka-console"},
+                      VersionCase{"NewerConsole", terminal::EncodeVersion(terminal::kConsoleProtocol + 1), true,
+                                  "upgrade the node"},
+                      VersionCase{"ConsoleFromBeforeVersions", "", false, "upgrade trakka-console"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Connections that never say what they want are closed after the few
+// seconds a console has to say it; the places they held are free again.
+TEST_F(ConsoleSocket, IdleConnectionsAreClosedAndTheirPlacesFreed) {
+  ConsoleServer server(console, 0.3);
+  console.Publish({kNode, "JANE DOE", 42, "14:32"});
+  Pump(server);
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) {
+    idle.push_back(Connect());
+    Pump(server);
+  }
+  double asked = 0;
+  Pump(server, 0, &asked);
+  EXPECT_GT(asked, 0);
+  EXPECT_LE(asked, 0.3) << "the wait ends when the first of them is due";
+  const int late = Open();
+  Pump(server);
+  Received refused;
+  refused.Take(late);
+  EXPECT_TRUE(refused.closed) << "every place is taken";
+  close(late);
+
+  std::vector<bool> closed(idle.size(), false);
+  for (int i = 0; i < 400 && std::count(closed.begin(), closed.end(), true) < 16; ++i) {
+    Pump(server, 10);
+    for (size_t k = 0; k < idle.size(); ++k) {
+      Received r;
+      r.Take(idle[k]);
+      closed[k] = closed[k] || r.closed;
+    }
+  }
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 16);
+  const int fresh = Open();
+  Received served;
+  for (int i = 0; i < 200 && !served.Has(ConsoleMessage::kNotice, "You have the keyboard"); ++i) {
+    Pump(server, 5);
+    served.Take(fresh);
+  }
+  EXPECT_TRUE(served.Has(ConsoleMessage::kNotice, "You have the keyboard"));
+  for (int fd : idle) close(fd);
+  close(fresh);
+}
+
+// A console flooding keys: one wake-up reads a bounded amount, and what
+// is kept of the keys is bounded too.
+TEST_F(ConsoleSocket, AFloodOfKeysIsReadABoundedAmountPerWakeUp) {
+  auto server = Serve();
+  const int flood = Open();
+  Pump(*server, 1000);
+  Pump(*server);
+  const std::string key = terminal::EncodeConsoleMessage(ConsoleMessage::kKey, std::string("\0<", 2));
+  std::string lots;
+  while (lots.size() < 4u * 1024 * 1024) lots += key;
+  fcntl(flood, F_SETFL, O_NONBLOCK);
+  size_t written = 0;
+  for (ssize_t n; (n = send(flood, lots.data() + written, lots.size() - written, MSG_NOSIGNAL)) > 0;)
+    written += static_cast<size_t>(n);
+  ASSERT_GT(written, 64u * 1024) << "the socket holds a flood";
+  Pump(*server, 100);
+  int keys = 0;
+  while (!server->TakeKey().empty()) ++keys;
+  EXPECT_GT(keys, 0);
+  EXPECT_LE(keys, 64);
+  // The rest is still unread: the wake-up ended instead of reading it all.
+  size_t left = 0;
+  for (int i = 0; i < 2; ++i) {
+    Pump(*server, 100);
+    while (!server->TakeKey().empty()) {
+    }
+  }
+  int pending = 0;
+  ioctl(flood, TIOCOUTQ, &pending);
+  left = static_cast<size_t>(pending);
+  EXPECT_GT(left, 0u) << "three wake-ups read the whole flood";
+  close(flood);
+}
+
+// With a console group, other users share a bounded number of places; the
+// node's own user always finds one.
+TEST_F(ConsoleSocket, TheNodesOwnUserAlwaysFindsRoom) {
+  if (!testing_support::CanSwitchUsers()) GTEST_SKIP() << "needs root to connect as another user";
+  if (getgrnam("nogroup") == nullptr) GTEST_SKIP() << "no group nogroup";
+  chmod(dir.path().c_str(), 0755);
+  setenv("JAMBIX_CONSOLE_GROUP", "nogroup", 1);
+  auto server = Serve();
+  unsetenv("JAMBIX_CONSOLE_GROUP");
+  int ready[2], count[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(count), 0);
+  const std::string path = dir / kName;
+  const pid_t child = testing_support::StartAs(testing_support::kNobody, testing_support::kNoGroup, {}, [&] {
+    std::vector<int> mine;
+    for (int i = 0; i < 9; ++i) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 100;
+      mine.push_back(fd);
+    }
+    [[maybe_unused]] ssize_t w = write(ready[1], "r", 1);
+    char go;
+    if (read(count[0], &go, 1) != 1) return 101;
+    int closedByNode = 0;
+    for (int fd : mine) {
+      char c;
+      if (recv(fd, &c, 1, MSG_DONTWAIT) == 0) ++closedByNode;
+    }
+    return closedByNode;
+  });
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  char r = 0;
+  for (int i = 0; i < 1000; ++i) {
+    Pump(*server, 10);
+    pollfd p{ready[0], POLLIN, 0};
+    if (poll(&p, 1, 0) == 1 && read(ready[0], &r, 1) == 1) break;
+  }
+  ASSERT_EQ(r, 'r');
+  Pump(*server, 10);
+  const int own = Open();
+  Received served;
+  for (int i = 0; i < 200 && !served.Has(ConsoleMessage::kNotice, "keyboard"); ++i) {
+    Pump(*server, 5);
+    served.Take(own);
+  }
+  EXPECT_TRUE(served.Has(ConsoleMessage::kNotice, "keyboard")) << "the node's own user was locked out";
+  ASSERT_EQ(write(count[1], "c", 1), 1);
+  EXPECT_EQ(testing_support::WaitFor(child, 10), 1) << "eight places for the others, the ninth refused";
+  close(own);
+  for (int fd : {ready[0], count[0], count[1]}) close(fd);
 }
 
 // A dead node's socket is replaced; a live node's socket and anything

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include "terminal/console_frames.h"
+#include "tests/support/as_user.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
@@ -166,8 +168,15 @@ class NodeConsole : public ::testing::Test {
     EXPECT_EQ(d.WaitExit(), 0) << logs.Read("stderr");
   }
 
-  // The minutes left on the console's status line (row 25, columns 71-73).
-  static int MinutesShown(const ConsoleView& v) { return std::atoi(v.screen.Text(25, 71, 3).c_str()); }
+  // The end of the caller's allowance as the sysop's row 25 shows it: the
+  // minutes left (columns 71-73) plus the clock's HH:MM (columns 75-79), one
+  // reading of the clock, so a minute passing leaves it as it was and only
+  // the sysop's Up and Down move it.
+  static int AllowanceShown(const ConsoleView& v) {
+    const std::string clock = v.screen.Text(25, 75, 5);
+    const int ofDay = std::atoi(clock.c_str()) * 60 + std::atoi(clock.c_str() + 3);
+    return (std::atoi(v.screen.Text(25, 71, 3).c_str()) + ofDay) % 1440;
+  }
 
   int DropMinutesLeft() {
     const std::string text = node.Read("DOOR.SYS");
@@ -215,9 +224,10 @@ TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
   EXPECT_TRUE(view.screen.Shows("You have the keyboard"));
   EXPECT_EQ(door.Received().find("HOME=Help"), std::string::npos) << "the caller never sees the status lines";
 
-  const int before = MinutesShown(view);
+  const int before = AllowanceShown(view);
   view.Type(kUp);
-  ASSERT_TRUE(view.WaitUntil([&] { return MinutesShown(view) == before + 5; })) << view.screen.Row(25);
+  ASSERT_TRUE(view.WaitUntil([&] { return AllowanceShown(view) == (before + 5) % 1440; }))
+      << view.screen.Row(24) << "\n" << view.screen.Row(25);
 
   Quit(door);
   EXPECT_EQ(view.WaitExit(), 0);
@@ -288,12 +298,12 @@ TEST_F(NodeConsole, TwoConsolesOneKeyboardDetachAndAttachAgain) {
   ASSERT_TRUE(second.Attach(node.path()));
   ASSERT_TRUE(second.WaitForText("another console has the keyboard"));
   ASSERT_TRUE(second.WaitForText("HOME=Help"));
-  const int minutes = MinutesShown(second);
-  ASSERT_GT(minutes, 0);
+  ASSERT_EQ(second.screen.Text(25, 77, 1), ":") << "the clock shows";
+  const int minutes = AllowanceShown(second);
   second.Type(kUp);
   ASSERT_TRUE(second.WaitForText("this key was not sent"));
   // Time for a frame to reach the first console, had the key gone through.
-  EXPECT_FALSE(first->WaitUntil([&] { return MinutesShown(*first) != minutes; }, 0.5));
+  EXPECT_FALSE(first->WaitUntil([&] { return AllowanceShown(*first) != minutes; }, 0.5));
 
   first->Type(kF5);
   ASSERT_TRUE(first->WaitForText("shell runs only on the node's own terminal"));
@@ -305,7 +315,7 @@ TEST_F(NodeConsole, TwoConsolesOneKeyboardDetachAndAttachAgain) {
   EXPECT_NE(first->Output().rfind("\x1b[?1049l"), std::string::npos);
   ASSERT_TRUE(second.WaitForText("You have the keyboard now"));
   second.Type(kUp);
-  ASSERT_TRUE(second.WaitUntil([&] { return MinutesShown(second) == minutes + 5; }));
+  ASSERT_TRUE(second.WaitUntil([&] { return AllowanceShown(second) == (minutes + 5) % 1440; }));
 
   door.Type("1\r");  // the game goes on: the bet screen
   ASSERT_TRUE(door.WaitForText("Enter Amount to bet"));
@@ -408,5 +418,114 @@ TEST_F(NodeConsole, CallersTerminalNamedByPathNeverGetsTheSysopsKeys) {
   door.Type("\r");
   Quit(door);
 }
+
+// A listening socket at a node's name that is not a node of ours: it
+// speaks the console protocol, and what it says is hostile (a caller's name
+// and a notice with title writes, a frame writing the clipboard). Run by
+// uid:gid in folder until killed.
+pid_t StartFakeNode(const std::string& folder, uid_t uid, gid_t gid) {
+  return testing_support::StartAs(uid, gid, {}, [folder] {
+    if (chdir(folder.c_str()) != 0) return 100;
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, kSocket);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 4) != 0) return 101;
+    for (;;) {
+      const int fd = accept(listener, nullptr, nullptr);
+      if (fd < 0) return 102;
+      terminal::ConsoleReader reader;
+      for (bool open = true; open;) {
+        char buf[4096];
+        pollfd p{fd, POLLIN, 0};
+        const ssize_t n = poll(&p, 1, 5000) == 1 ? recv(fd, buf, sizeof buf, 0) : 0;
+        if (n <= 0) break;
+        reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+        terminal::ConsoleMessage t;
+        std::string payload, reply;
+        while (reader.Next(t, payload)) {
+          if (t == terminal::ConsoleMessage::kVersion) reply += terminal::EncodeVersion();
+          if (t == terminal::ConsoleMessage::kQuery) {
+            reply += terminal::EncodeStatus({kNode, "EVIL\x1b]2;owned\x07", 9, "12:00\x1b[2J"});
+            open = false;
+          }
+          if (t == terminal::ConsoleMessage::kAttach)
+            reply += terminal::EncodeConsoleMessage(terminal::ConsoleMessage::kFrame, "\x1b]52;c;c2VjcmV0\x07" "FAKE") +
+                     terminal::EncodeConsoleMessage(terminal::ConsoleMessage::kNotice, "Password:\x1b]2;owned\x07");
+        }
+        [[maybe_unused]] ssize_t w = send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+      close(fd);
+    }
+  });
+}
+
+// trakka-console trusts only a node of its own user or root (or, with
+// JAMBIX_CONSOLE_GROUP, the owner of a socket in that group): another
+// user's socket at the node's name is refused with the owner named, and
+// none of its bytes reach the sysop's terminal.
+struct StrangerCase {
+  const char* name;
+  const char* group;  // JAMBIX_CONSOLE_GROUP, or null
+  bool trusted;
+};
+
+class StrangersSocket : public ::testing::TestWithParam<StrangerCase> {
+ protected:
+  void SetUp() override {
+    if (!testing_support::CanSwitchUsers()) GTEST_SKIP() << "needs root to run a node as another user";
+    chmod(node.path().c_str(), 0777);  // a door folder others can write in
+    fake = StartFakeNode(node.path(), testing_support::kNobody, testing_support::kNoGroup);
+    ASSERT_GT(fake, 0);
+    for (int i = 0; i < 500 && !node.Exists(kSocket); ++i) poll(nullptr, 0, 10);
+    ASSERT_TRUE(node.Exists(kSocket));
+    if (GetParam().group != nullptr) setenv("JAMBIX_CONSOLE_GROUP", GetParam().group, 1);
+  }
+  void TearDown() override {
+    unsetenv("JAMBIX_CONSOLE_GROUP");
+    if (fake > 0) {
+      kill(fake, SIGKILL);
+      testing_support::WaitFor(fake, 5);
+    }
+  }
+  TempDir node;
+  pid_t fake = -1;
+};
+
+TEST_P(StrangersSocket, RefusedUnlessTrustedAndNeverObeyed) {
+  ConsoleView list;
+  ASSERT_TRUE(list.Start({TRAKKA_CONSOLE_BINARY, "-d", node.path()}));
+  EXPECT_EQ(list.WaitExit(), 0);
+  ConsoleView attach;
+  ASSERT_TRUE(attach.Attach(node.path()));
+  if (GetParam().trusted) {
+    EXPECT_TRUE(list.screen.Shows("EVIL^[]2;owned^G")) << list.Output();
+    EXPECT_TRUE(attach.WaitForText("Password:^[]2;owned^G")) << attach.Output();
+    attach.Type(kDetach);
+    EXPECT_EQ(attach.WaitExit(), 0);
+  } else {
+    EXPECT_TRUE(list.screen.Shows("not listed")) << list.Output();
+    EXPECT_TRUE(list.screen.Shows("'nobody'")) << list.Output();
+    EXPECT_FALSE(list.screen.Shows("EVIL"));
+    EXPECT_EQ(attach.WaitExit(), 1);
+    EXPECT_TRUE(attach.screen.Shows("refused")) << attach.Output();
+    EXPECT_TRUE(attach.screen.Shows("'nobody'")) << attach.Output();
+    EXPECT_FALSE(attach.screen.Shows("FAKE")) << "its frame reached the sysop's terminal";
+  }
+  for (const ConsoleView* v : {&list, &attach}) {
+    EXPECT_EQ(v->Output().find("\x1b]2;owned"), std::string::npos) << "a title write went through";
+    EXPECT_EQ(v->Output().find("\x1b[2J"), std::string::npos);
+    if (!GetParam().trusted) {
+      EXPECT_EQ(v->Output().find("\x1b]52"), std::string::npos) << "a clipboard write went through";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, StrangersSocket,
+    ::testing::Values(StrangerCase{"AnotherUser", nullptr, false},
+                      StrangerCase{"AnotherUserInTheConsoleGroup", "nogroup", true},
+                      StrangerCase{"AnotherUserOutsideTheConsoleGroup", "root", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

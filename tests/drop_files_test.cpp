@@ -10,7 +10,6 @@
 
 #include "door/program_end.h"
 #include "door/text_case.h"
-#include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -488,6 +487,7 @@ struct Door32Case {
   int16_t local, comPort;
   std::string connectSpeed, callerName;
   int16_t ansi, node;
+  int16_t localAsked = 0;  // --local
 };
 
 std::string Door32Text(int commType, int handle, size_t line = 0, const std::string& value = "") {
@@ -502,6 +502,7 @@ TEST_P(Door32Sys, FieldsAndDefaults) {
   const Door32Case& c = GetParam();
   ReaderDoor r("DOOR32.SYS");
   r.s().StartMinutes = 10 * 60 + 7;
+  r.s().LocalAsked = c.localAsked;
   r.dir.Write("DOOR32.SYS", c.text);
   r.t.door.ReadDoor32Sys();
   const door::DoorState& s = r.s();
@@ -533,7 +534,9 @@ TEST_P(Door32Sys, FieldsAndDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Door32Sys,
     ::testing::Values(
-        Door32Case{"Local", Door32Text(0, 0), 0, 0, 1, 0, "LOCAL", "JD", -1, 3},
+        Door32Case{"LocalAsked", Door32Text(0, 0), 0, 0, 1, 0, "LOCAL", "JD", -1, 3, 1},
+        // Linux hosts write 0 for the caller on the door's standard input and output.
+        Door32Case{"CommTypeZeroIsTheCallerOnStdio", Door32Text(0, 0), 0, 0, 0, 0, "38400", "JD", -1, 3},
         Door32Case{"SerialComPort", Door32Text(1, 2), 1, 2, 0, 2, "38400", "JD", -1, 3},
         // A serial handle that is not a COM port number leaves the line to the handle.
         Door32Case{"SerialDescriptor", Door32Text(1, 9), 1, 9, 0, 0, "38400", "JD", -1, 3},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "terminal/escape_parser.h"
+#include "tests/support/case_name.h"
 
 using terminal::EscapeParser;
 using terminal::EscapeSequence;
@@ -111,11 +112,7 @@ TEST_P(ParserCases, WholeByteByByteAndCutAnywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParserCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         testing_support::ByName());
 
 TEST(EscapeParser, StateAndReset) {
   EscapeParser p;

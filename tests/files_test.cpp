@@ -21,7 +21,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/dos_names.h"
+#include "platform/file_lock.h"
+#include "platform/file_operations.h"
+#include "platform/file_reading.h"
+#include "platform/file_replacement.h"
 #include "platform/run_time_error.h"
 #include "tests/support/as_user.h"
 #include "tests/support/temp_dir.h"

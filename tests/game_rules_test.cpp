@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/version.h"
 #include "terminal/screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
@@ -71,7 +73,7 @@ TEST_F(StartUpTest, LocalCallerGetsPurseStakeAndOdds) {
   t->random.values = {Horse(4)};
   EXPECT_EQ(g->StartUp(), Screen::Welcome);
   EXPECT_EQ(t->s().ProgramTitle, "Trakka");
-  EXPECT_EQ(t->s().ProgramVersion, " Ver 1.5");
+  EXPECT_EQ(t->s().ProgramVersion, std::string(" Ver ") + game::kVersion);
   EXPECT_EQ(t->s().ProgramName, "Trakka");
   EXPECT_EQ(t->s().LocalMode, 1);
   EXPECT_EQ(g->state.Balance, 100);
@@ -129,6 +131,7 @@ struct BetCase {
   std::string answer;
   double bet;
 };
+void PrintTo(const BetCase& c, std::ostream* os) { *os << testing_support::CaseName("Answer", c.answer); }
 
 class BetDecision : public ::testing::TestWithParam<BetCase> {};
 
@@ -169,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{std::string(400, '9'), 20},
         // Between 2 and 20 and not a stake: drawn again.
         BetCase{"2.5", 0}, BetCase{"2.01", 0}, BetCase{"3", 0}, BetCase{"7", 0},
-        BetCase{"15", 0}, BetCase{"19.99", 0}, BetCase{"5.5", 0}, BetCase{"9.999", 0}));
+        BetCase{"15", 0}, BetCase{"19.99", 0}, BetCase{"5.5", 0}, BetCase{"9.999", 0}),
+                         ::testing::PrintToStringParamName());
 
 TEST(BetNumber, LeadingNumber) {
   struct {
@@ -366,6 +370,7 @@ struct PayoutCase {
   double after;
   Screen next;
 };
+void PrintTo(const PayoutCase& c, std::ostream* os) { *os << testing_support::CaseName("Horse", c.picked, "Bet", c.bet, "Odds", c.odds, "Balance", c.balance); }
 
 class Payout : public ::testing::TestWithParam<PayoutCase> {};
 
@@ -394,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Payout,
                                            PayoutCase{2, 2, 1, 0, 2, Screen::MainMenu},
                                            PayoutCase{1, 10, 3, 100, 90, Screen::MainMenu},
                                            PayoutCase{4, 5, 5, 5, 0, Screen::LeaveGame},
-                                           PayoutCase{5, 20, 2, 10, -10, Screen::LeaveGame}));
+                                           PayoutCase{5, 20, 2, 10, -10, Screen::LeaveGame}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(RulesTest, TheBalanceShownIsTheSettledOne) {
   g.state.PickedHorse = 3;
@@ -445,7 +451,7 @@ TEST_F(LeaveTest, RecordsTheBalanceOffersTheListShowsCreditsAndExits) {
     std::string c = std::string((79 - s.size()) / 2, ' ') + s;
     return c + std::string(79 - c.size(), ' ');
   };
-  const size_t c1 = sent.find(E + "[6;1f" + E + "[1;37;40m" + centred("Trakka Ver 1.5"), offer);
+  const size_t c1 = sent.find(E + "[6;1f" + E + "[1;37;40m" + centred(std::string("Trakka Ver ") + game::kVersion), offer);
   const size_t c2 = sent.find(E + "[8;1f" + E + "[1;33;40m", offer);
   const size_t c3 = sent.find(E + "[10;1f" + E + "[1;35;40m" + centred("Sample BBS"), offer);
   EXPECT_NE(c1, std::string::npos);

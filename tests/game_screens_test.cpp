@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_door.h"
 
 using game::Screen;
@@ -106,6 +107,7 @@ struct AnswerCase {
   std::string typed;
   Screen next;
 };
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << testing_support::CaseName("Typed", c.typed); }
 
 class WelcomeAnswer : public GameTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WelcomeAnswer,
                                            AnswerCase{" y", Screen::MainMenu},
                                            AnswerCase{"y ", Screen::MainMenu},
                                            AnswerCase{"", Screen::MainMenu},
-                                           AnswerCase{"n", Screen::MainMenu}));
+                                           AnswerCase{"n", Screen::MainMenu}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(GameTest, InstructionsPage) {
   Type("\r");
@@ -177,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"q", Screen::LeaveGame}, AnswerCase{"Q", Screen::LeaveGame},
                       AnswerCase{"", Screen::MainMenu}, AnswerCase{" 1", Screen::MainMenu},
                       AnswerCase{"1 ", Screen::MainMenu}, AnswerCase{"12", Screen::MainMenu},
-                      AnswerCase{"quit", Screen::MainMenu}, AnswerCase{"6", Screen::MainMenu}));
+                      AnswerCase{"quit", Screen::MainMenu}, AnswerCase{"6", Screen::MainMenu}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(GameTest, HighScoresClearThenOfferThenMenu) {
   Type("3\r" "n");
@@ -243,7 +247,8 @@ TEST_P(ConfirmAnswer, OnlyEChangesTheBet) {
 INSTANTIATE_TEST_SUITE_P(Table, ConfirmAnswer,
                          ::testing::Values(AnswerCase{"e", Screen::Bet}, AnswerCase{"E", Screen::Bet},
                                            AnswerCase{"\r", Screen::HorseMenu},
-                                           AnswerCase{"x", Screen::HorseMenu}));
+                                           AnswerCase{"x", Screen::HorseMenu}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(GameTest, ScoreLine) {
   struct {
@@ -322,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"q", Screen::MainMenu}, AnswerCase{"Q", Screen::MainMenu},
                       AnswerCase{"", Screen::HorseMenu}, AnswerCase{"0", Screen::HorseMenu},
                       AnswerCase{"6", Screen::HorseMenu}, AnswerCase{"a", Screen::HorseMenu},
-                      AnswerCase{" ", Screen::HorseMenu}));
+                      AnswerCase{" ", Screen::HorseMenu}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(GameTest, TrackLayout) {
   g.state.PickedHorse = 3;
@@ -385,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangeHorse,
                                            AnswerCase{"Y", Screen::HorseMenu},
                                            AnswerCase{"", Screen::RunRace},
                                            AnswerCase{"n", Screen::RunRace},
-                                           AnswerCase{"yes", Screen::RunRace}));
+                                           AnswerCase{"yes", Screen::RunRace}),
+                         ::testing::PrintToStringParamName());
 
 // ---- results -----------------------------------------------------------------
 

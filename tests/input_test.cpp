@@ -10,6 +10,7 @@
 #include "door/door.h"
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_door.h"
 
 using testing_support::CallerScreen;
@@ -96,8 +97,8 @@ TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
   EXPECT_EQ(caller.Text(5, 10, 3), "ac ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides,
-                         ::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"));
+INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides, ::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"),
+                         [](const auto& info) { return info.param; });
 
 // --- what the caller's bytes do ---------------------------------------------
 
@@ -107,6 +108,7 @@ struct RemoteCase {
   std::string input;  // InputText afterwards; every character of it echoed once
   size_t left;        // bytes still waiting afterwards
 };
+void PrintTo(const RemoteCase& c, std::ostream* os) { *os << testing_support::CaseName(c.bytes, "Most", c.maximum); }
 
 class RemoteBytes : public ::testing::TestWithParam<RemoteCase> {};
 
@@ -133,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteCase{"\x7f\r", 0, "\x7f", 0},           // DEL is a character
                       RemoteCase{"\x1f\r", 0, "\x1f", 0},           // so is 31
                       RemoteCase{"\0\x1e\x80\xff\x1bz"s, 1, "z", 0},  // ignored bytes
-                      RemoteCase{"\b\bq\r", 0, "q", 0}));           // backspace on an empty line
+                      RemoteCase{"\b\bq\r", 0, "q", 0}),
+                         ::testing::PrintToStringParamName());           // backspace on an empty line
 
 // A paste far longer than any answer: the answer stops at 255 characters,
 // the rest is read and dropped without an echo, and no echo is placed off
@@ -155,6 +158,7 @@ struct EchoPlaceCase {
   std::string keys;
   std::vector<std::pair<int, int>> placed;  // row and column of each echo
 };
+void PrintTo(const EchoPlaceCase& c, std::ostream* os) { *os << testing_support::CaseName("At", c.row, c.col, c.keys); }
 
 class EchoPlace : public ::testing::TestWithParam<EchoPlaceCase> {};
 
@@ -177,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EchoPlaceCase{1, 78, "abcd", {{1, 78}, {1, 79}, {1, 80}, {1, 80}}},
                       EchoPlaceCase{30, 5, "ab", {{25, 5}, {25, 6}}},         // below the screen
                       EchoPlaceCase{3, 32767, "x", {{3, 80}}},                  // a column about to wrap
-                      EchoPlaceCase{2, 80, "ab\bc", {{2, 80}, {2, 80}, {0, 0}, {2, 80}}}));
+                      EchoPlaceCase{2, 80, "ab\bc", {{2, 80}, {2, 80}, {0, 0}, {2, 80}}}),
+                         ::testing::PrintToStringParamName());
 
 TEST(PauseInputFlag, EndsWithoutLineBreakOnce) {
   TestDoor t;
@@ -217,6 +222,7 @@ struct ArrowCase {
   int scan;
   int timeAdjust, securityLevel;
 };
+void PrintTo(const ArrowCase& c, std::ostream* os) { *os << testing_support::CaseName("Scan", c.scan); }
 
 class ArrowKeys : public ::testing::TestWithParam<ArrowCase> {};
 
@@ -251,7 +257,8 @@ TEST(ArrowKeysAtTheLimit, UpSaturates) {
 INSTANTIATE_TEST_SUITE_P(Table, ArrowKeys,
                          ::testing::Values(ArrowCase{72, 5, 20}, ArrowCase{80, 15, 20},
                                            ArrowCase{75, 10, 19}, ArrowCase{77, 10, 21},
-                                           ArrowCase{59, 10, 20}));  // F1: ignored
+                                           ArrowCase{59, 10, 20}),
+                         ::testing::PrintToStringParamName());  // F1: ignored
 
 TEST(HomeKey, TogglesHelpLegend) {
   TestDoor t;
@@ -304,6 +311,7 @@ struct TimeoutCheck {
   int nowH, nowM, nowS;
   bool ends;
 };
+void PrintTo(const TimeoutCheck& c, std::ostream* os) { *os << testing_support::CaseName("Since", c.sinceH, c.sinceM, c.sinceS, "Now", c.nowH, c.nowM, c.nowS); }
 
 class KeyboardTimeoutCheck : public ::testing::TestWithParam<TimeoutCheck> {};
 
@@ -324,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyboardTimeoutCheck,
                                            TimeoutCheck{10, 0, 0, 10, 5, 1, true},
                                            TimeoutCheck{23, 59, 0, 0, 4, 0, false},
                                            TimeoutCheck{23, 59, 0, 0, 4, 1, true},
-                                           TimeoutCheck{23, 59, 0, 23, 59, 30, false}));
+                                           TimeoutCheck{23, 59, 0, 23, 59, 30, false}),
+                         ::testing::PrintToStringParamName());
 
 TEST(IdleTimeout, EndsJustPastFiveMinutesThenThreeSecondsLater) {
   for (bool local : {false, true}) {
@@ -374,6 +383,7 @@ struct IdleResetCase {
   std::string key;
   bool resets;
 };
+void PrintTo(const IdleResetCase& c, std::ostream* os) { *os << testing_support::CaseName(c.sysop ? "Sysop" : "Caller", c.key); }
 
 class IdleReset : public ::testing::TestWithParam<IdleResetCase> {};
 
@@ -395,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IdleResetCase{false, "x", true}, IdleResetCase{false, "\b", false},
                       IdleResetCase{false, "\x1b", false}, IdleResetCase{false, "\x80", false},
                       IdleResetCase{true, "\0\x48"s, true}, IdleResetCase{true, "\0\x3b"s, true},
-                      IdleResetCase{true, "\x1b", true}, IdleResetCase{true, "\b", true}));
+                      IdleResetCase{true, "\x1b", true}, IdleResetCase{true, "\b", true}),
+                         ::testing::PrintToStringParamName());
 
 // --- reopening the line during an idle spell -------------------------------
 
@@ -403,6 +414,7 @@ struct WindowCase {
   int second, hundredths;  // idle spell, from 10:00:00.00
   bool reopens;
 };
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << testing_support::CaseName("Idle", c.second, c.hundredths); }
 
 class ReopenWindows : public ::testing::TestWithParam<WindowCase> {};
 
@@ -430,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{65, 0, true}, WindowCase{65, 1, false}, WindowCase{100, 0, false},
                       WindowCase{120, 0, true}, WindowCase{125, 0, true}, WindowCase{180, 0, true},
                       WindowCase{185, 0, true}, WindowCase{240, 0, true}, WindowCase{245, 0, true},
-                      WindowCase{245, 1, false}, WindowCase{250, 0, false}));
+                      WindowCase{245, 1, false}, WindowCase{250, 0, false}),
+                         ::testing::PrintToStringParamName());
 
 TEST(ReopenWindowsLocal, NoLineNoReopen) {
   TestDoor t;
@@ -465,6 +478,10 @@ TEST(ReopenDuringGetInput, EveryPassInsideEachWindowWithCarrier) {
 // --- carrier loss ----------------------------------------------------------
 
 enum class Loss { Poll, Event, AtReopen };
+void PrintTo(Loss c, std::ostream* os) {
+  static const char* const kNames[] = {"Poll", "Event", "AtReopen"};
+  *os << kNames[static_cast<int>(c)];
+}
 
 class CarrierLoss : public ::testing::TestWithParam<Loss> {};
 
@@ -494,7 +511,8 @@ TEST_P(CarrierLoss, LocalNoticeThenEndWithoutGoodbye) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CarrierLoss,
-                         ::testing::Values(Loss::Poll, Loss::Event, Loss::AtReopen));
+                         ::testing::Values(Loss::Poll, Loss::Event, Loss::AtReopen),
+                         ::testing::PrintToStringParamName());
 
 TEST(CarrierLossEvent, IgnoredWhileDisarmed) {
   TestDoor t;

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/version.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/door_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,7 +103,9 @@ TEST(Install, PutsEveryFileWhereItBelongs) {
   ASSERT_EQ(Installed::status, 0) << Installed::log;
   for (const char* program : {"bin/trakka", "bin/trakka-callterm", "bin/trakka-console"})
     EXPECT_EQ(access(Installed::Path(program).c_str(), X_OK), 0) << program << " is an installed program";
-  EXPECT_EQ(ReadFile(Installed::Path("share/man/man6/trakka.6")), ReadFile(kSource + "/man/trakka.6"));
+  for (const char* page : {"trakka.6", "trakka-console.6", "trakka-callterm.6"})
+    EXPECT_EQ(ReadFile(Installed::Path(std::string("share/man/man6/") + page)), ReadFile(kSource + "/man/" + page))
+        << page;
   EXPECT_EQ(ReadFile(Installed::Path("share/doc/trakka/README.md")), ReadFile(kSource + "/README.md"));
 
   const auto installed = Tree(Installed::Path("share/doc/trakka/examples"));
@@ -120,13 +124,13 @@ TEST(Install, ManShowsThePage) {
   ASSERT_EQ(RunShell("MANPATH=" + Quoted(Installed::Path("share/man").string()) + " man -w 6 trakka", out), 0) << out;
   EXPECT_EQ(out, Installed::Path("share/man/man6/trakka.6").string() + "\n");
   out.clear();
-  // The console's name leads to the same page.
+  // The console's name leads to its own page.
   ASSERT_EQ(RunShell("cd / && MANPATH=" + Quoted(Installed::Path("share/man").string()) +
                          " MANWIDTH=80 man 6 trakka-console 2>&1 | grep -c 'trakka-console'",
                      out),
             0)
       << out;
-  EXPECT_GT(std::atoi(out.c_str()), 1) << "the trakka page, which names the console";
+  EXPECT_GT(std::atoi(out.c_str()), 1) << "the console's page";
   out.clear();
   // Only what man says on stderr.
   ASSERT_EQ(RunShell("{ MANWIDTH=80 man --warnings -l " + Quoted(Installed::Path("share/man/man6/trakka.6").string()) +
@@ -134,6 +138,64 @@ TEST(Install, ManShowsThePage) {
                      out),
             0);
   EXPECT_EQ(out, "") << "warnings formatting the page";
+}
+
+// Every page reads from the source tree as a sysop reads it before
+// installing (man -l), without a warning, under its own name.
+TEST(ManPages, ReadFromTheSourceTree) {
+  std::string out;
+  if (RunShell("command -v man", out) != 0) GTEST_SKIP() << "man is not installed";
+  for (const char* page : {"trakka", "trakka-console", "trakka-callterm"}) {
+    const std::string path = Quoted(kSource + "/man/" + page + ".6");
+    out.clear();
+    ASSERT_EQ(RunShell("cd / && MANWIDTH=200 man -l " + path + " 2>/dev/null | tr -s ' '", out), 0) << page << out;
+    EXPECT_NE(out.find(std::string(page) + " - "), std::string::npos) << page << ": its NAME line\n" << out;
+    EXPECT_NE(out.find("SYNOPSIS"), std::string::npos) << page;
+    out.clear();
+    ASSERT_EQ(RunShell("{ cd / && MANWIDTH=80 man --warnings -l " + path + " 2>&1 >/dev/null; }", out), 0);
+    EXPECT_EQ(out, "") << page << ": warnings formatting the page";
+  }
+}
+
+struct ToolHelp {
+  const char* program;
+  const char* option;
+  const char* usage;  // the first line of the help
+};
+
+void PrintTo(const ToolHelp& t, std::ostream* os) { *os << t.program << ' ' << t.option; }
+
+class InstalledHelp : public ::testing::TestWithParam<ToolHelp> {};
+
+// Each installed program's help: its usage on standard output, nothing on
+// standard error, exit status 0.
+TEST_P(InstalledHelp, PrintsItsUsage) {
+  ASSERT_EQ(Installed::status, 0) << Installed::log;
+  const ToolHelp& t = GetParam();
+  TempDir dir;
+  std::string out;
+  const std::string command = Quoted(Installed::Path(std::string("bin/") + t.program).string()) + " " + t.option;
+  EXPECT_EQ(RunShell("cd " + Quoted(dir.path()) + " && " + command + " 2>" + Quoted(dir / "err"), out), 0) << out;
+  EXPECT_EQ(out.rfind(t.usage, 0), 0u) << out;
+  EXPECT_EQ(dir.Read("err"), "");
+  EXPECT_EQ(Tree(dir.path()).size(), 1u) << "nothing made but the test's own stderr file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, InstalledHelp,
+    ::testing::Values(ToolHelp{"trakka", "--help", "Usage: trakka CONFIG\n"},
+                      ToolHelp{"trakka-console", "--help", "Usage: trakka-console [-d FOLDER]"},
+                      ToolHelp{"trakka-console", "-h", "Usage: trakka-console [-d FOLDER]"},
+                      ToolHelp{"trakka-callterm", "--help", "Usage: trakka-callterm [--cp437] DEVICE\n"},
+                      ToolHelp{"trakka-callterm", "-h", "Usage: trakka-callterm [--cp437] DEVICE\n"}),
+    [](const auto& info) { return testing_support::CaseName(info.param.program, info.param.option); });
+
+// The page's title line names the version the build gives the program.
+TEST(Install, ManPageNamesTheProgramsVersion) {
+  const std::string page = ReadFile(kSource + "/man/trakka.6");
+  const std::string title = page.substr(0, page.find('\n'));
+  EXPECT_NE(title.find(std::string("\"Trakka ") + game::kVersion + "\""), std::string::npos)
+      << title << "\nwants Trakka " << game::kVersion << " (CMakeLists.txt's project version)";
 }
 
 TEST(Examples, AreWhatTheScriptMakes) {

@@ -10,6 +10,7 @@
 
 #include "terminal/key_decoder.h"
 #include "platform/linux_keyboard.h"
+#include "tests/support/case_name.h"
 
 using terminal::ExtendedKey;
 using terminal::KeyDecoder;
@@ -44,6 +45,7 @@ struct SequenceCase {
   std::string bytes;
   std::string key;
 };
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << testing_support::CaseName(c.terminal); }
 
 class KnownSequence : public ::testing::TestWithParam<SequenceCase> {};
 
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Alt-n", E + "n", X(49)}, SequenceCase{"Alt-N (CapsLock)", E + "N", X(49)},
         SequenceCase{"Alt-q", E + "q", X(16)}, SequenceCase{"Alt-m", E + "m", X(50)},
         SequenceCase{"Alt-a", E + "a", X(30)}, SequenceCase{"Alt-1", E + "1", X(120)},
-        SequenceCase{"keypad Enter", E + "OM", "\r"}, SequenceCase{"keypad 7", E + "Ow", "7"}));
+        SequenceCase{"keypad Enter", E + "OM", "\r"}, SequenceCase{"keypad 7", E + "Ow", "7"}),
+                         ::testing::PrintToStringParamName());
 
 // Nothing of a sequence the door has no key for reaches it, wherever the
 // sequence ends.
@@ -159,6 +162,7 @@ struct ByteCase {
   std::string bytes;
   Keys keys;
 };
+void PrintTo(const ByteCase& c, std::ostream* os) { *os << testing_support::CaseName(c.what); }
 
 class SingleBytes : public ::testing::TestWithParam<ByteCase> {};
 
@@ -182,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"UTF-8 to code page 437", {}, "\xc3\xa9\xe2\x96\x91", {"\x82", "\xb0"}},
         ByteCase{"UTF-8 without a code page 437 byte, bad bytes", {}, "\xe2\x82\xac\xff\x80q",
                  {"q"}},
-        ByteCase{"broken UTF-8 keeps the next key", {}, "\xc3q", {"q"}}));
+        ByteCase{"broken UTF-8 keeps the next key", {}, "\xc3q", {"q"}}),
+                         ::testing::PrintToStringParamName());
 
 TEST(KeyTableOrder, TerminalStringsFirstAndOnlySafeOnes) {
   // The terminal's own string wins where a fallback means another key.

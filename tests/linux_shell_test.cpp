@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_reading.h"
 #include "platform/linux_shell.h"
 #include "platform/local_terminal.h"
 #include "platform/run_time_error.h"
@@ -53,11 +54,36 @@ int ErrorOf(const std::string& program) {
   return 0;
 }
 
-TEST(LinuxShell, ProgramThatCannotStartIsARunTimeError) {
+int ReadErrorOf(const std::string& path) {
+  try {
+    platform::ReadWholeFile(path);
+  } catch (const platform::RunTimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// A shell that cannot start is the error the files give for the same path:
+// one map, so a sysop reads the same number for the same cause.
+TEST(LinuxShell, ProgramThatCannotStartIsTheFilesRunTimeError) {
   TempDir dir;
   dir.Write("plain", "not a program\n");  // no execute permission
-  EXPECT_EQ(ErrorOf(dir / "missing"), 53);
-  EXPECT_EQ(ErrorOf(dir / "missing/sh"), 53);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string program;
+    int number;
+  };
+  const Case cases[] = {
+      {"missing", dir / "missing", 53},
+      {"in a missing folder", dir / "missing/sh", 76},
+      {"under a file", dir / "plain/sh", 76},
+      {"a link that loops", dir / "loop", 64},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf(c.program), c.number) << c.what;
+    EXPECT_EQ(ErrorOf(c.program), ReadErrorOf(c.program)) << c.what;
+  }
   EXPECT_EQ(ErrorOf(dir / "plain"), 70);
   EXPECT_EQ(ErrorOf(dir.path()), 70);
   EXPECT_EQ(ErrorOf("/bin/true"), 0);
@@ -124,14 +150,14 @@ TEST_F(LinuxShellOnPty, RunsOnTheTerminalBetweenSuspendAndResume) {
   EXPECT_FALSE(terminal_->Suspended());
 }
 
-TEST_F(LinuxShellOnPty, MissingShellRaises53AndGivesTheDoorItsModeBack) {
+TEST_F(LinuxShellOnPty, MissingShellRaisesPathNotFoundAndGivesTheDoorItsModeBack) {
   ShellEnv env("/nonexistent/shell");
   LinuxShell shell(terminal_.get());
   try {
     shell.RunInteractive();
     ADD_FAILURE() << "a missing shell must be an error";
   } catch (const platform::RunTimeError& e) {
-    EXPECT_EQ(e.number, 53);
+    EXPECT_EQ(e.number, 76) << "its folder is missing too, as a file there would be";
   }
   EXPECT_FALSE(terminal_->Suspended());
 }

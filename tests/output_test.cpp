@@ -4,6 +4,7 @@
 
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_door.h"
 
 using testing_support::CallerScreen;
@@ -55,6 +56,7 @@ struct ColourCase {
   std::string seq;  // what follows ESC before the text
   uint8_t localAttr;
 };
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << testing_support::CaseName("Fg", c.fg, "Bg", c.bg, "Blink", c.blink); }
 
 class DisplayTextColours : public ::testing::TestWithParam<ColourCase> {};
 
@@ -77,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{-1, 3, 0, "[0;37;46m", 0x37}, ColourCase{0, 9, 0, "[0;30;40m", 0x00},
                       ColourCase{6, 6, 0, "[0;33;43m", 0x66}, ColourCase{13, 5, 0, "[1;35;45m", 0x5D},
                       ColourCase{12, 0, 1, "[5;31;40m", 0x8C}, ColourCase{14, 1, 1, "[5;33;44m", 0x9E},
-                      ColourCase{2, 7, 1, "[5;32;47m", 0xF2}));
+                      ColourCase{2, 7, 1, "[5;32;47m", 0xF2}),
+                         ::testing::PrintToStringParamName());
 
 TEST(DisplayTextBytes, BellAfterTextAndPlainCallerGetsBareText) {
   TestDoor t;
@@ -104,6 +107,7 @@ struct CentreCase {
   std::string content;
   size_t total;
 };
+void PrintTo(const CentreCase& c, std::ostream* os) { *os << testing_support::CaseName(c.in, "Width", c.total); }
 
 class DisplayTextCentre : public ::testing::TestWithParam<CentreCase> {};
 
@@ -126,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CentreCase{"a b  ", 38, "a b", 79},
                       CentreCase{std::string(79, 'x'), 0, std::string(79, 'x'), 79},
                       CentreCase{std::string(85, 'y'), 0, std::string(85, 'y'), 85},
-                      CentreCase{"  " + std::string(80, 'z'), 1, std::string(80, 'z'), 82}));
+                      CentreCase{"  " + std::string(80, 'z'), 1, std::string(80, 'z'), 82}),
+                         ::testing::PrintToStringParamName());
 
 TEST(DisplayTextCentreLine, EndsAtColumnOneWithNewLine) {
   TestDoor t;
@@ -235,6 +240,7 @@ struct DelayCase {
   uint16_t seconds;
   int eh, em, es, ehh;
 };
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << testing_support::CaseName("At", c.h, c.m, c.s, c.hh, "For", c.seconds); }
 
 class DelaySecondsClock : public ::testing::TestWithParam<DelayCase> {};
 
@@ -256,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DelaySecondsClock,
                          ::testing::Values(DelayCase{23, 59, 58, 50, 3, 0, 0, 1, 50},
                                            DelayCase{10, 0, 0, 0, 0, 10, 0, 0, 0},
                                            DelayCase{10, 59, 30, 7, 45, 11, 0, 15, 7},
-                                           DelayCase{9, 15, 0, 0, 3725, 10, 17, 5, 0}));
+                                           DelayCase{9, 15, 0, 0, 3725, 10, 17, 5, 0}),
+                         ::testing::PrintToStringParamName());
 
 // A nap that wakes late, past the end of the target's hour (a busy machine),
 // still ends the wait instead of missing the hour and waiting a day.

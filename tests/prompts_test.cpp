@@ -7,6 +7,7 @@
 
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
@@ -36,6 +37,7 @@ struct PressCase {
   std::string key;
   std::string input;
 };
+void PrintTo(const PressCase& c, std::ostream* os) { *os << testing_support::CaseName("Key", c.key); }
 
 class PressEnterAnswer : public ::testing::TestWithParam<PressCase> {};
 
@@ -64,7 +66,8 @@ TEST_P(PressEnterAnswer, PromptKeyAndWipe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PressEnterAnswer,
-                         ::testing::Values(PressCase{"\r", ""}, PressCase{"x", "x"}));
+                         ::testing::Values(PressCase{"\r", ""}, PressCase{"x", "x"}),
+                         ::testing::PrintToStringParamName());
 
 class PressEnterOrExitAnswer : public ::testing::TestWithParam<PressCase> {};
 
@@ -95,7 +98,8 @@ TEST_P(PressEnterOrExitAnswer, PromptKeyLineBreakAndWholeRowWipe) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PressEnterOrExitAnswer,
                          ::testing::Values(PressCase{"\r", ""}, PressCase{"e", "e"},
-                                           PressCase{"E", "E"}));
+                                           PressCase{"E", "E"}),
+                         ::testing::PrintToStringParamName());
 
 // --- DisplayFile -------------------------------------------------------------
 
@@ -113,6 +117,7 @@ struct PagingCase {
   bool clearedAtEnd;
   bool lastPageOnScreen;  // the local screen still shows the last page from row 1
 };
+void PrintTo(const PagingCase& c, std::ostream* os) { *os << testing_support::CaseName("Lines", c.lines, "Answers", c.answers); }
 
 class DisplayFilePaging : public ::testing::TestWithParam<PagingCase> {};
 
@@ -159,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PagingCase{50, "\r\r", 2, {{1, 21}, {22, 42}, {43, 50}}, false, true},
                       PagingCase{21, "\r", 1, {{1, 21}}, true, false},
                       PagingCase{20, "", 0, {{1, 20}}, false, true},
-                      PagingCase{50, "e", 1, {{1, 21}}, false, false}));  // E stops the file
+                      PagingCase{50, "e", 1, {{1, 21}}, false, false}),
+                         ::testing::PrintToStringParamName());  // E stops the file
 
 TEST(DisplayFileMissing, FileNotFound) {
   TempDir dir;

@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/visit_steps.h"
 
+using testing_support::CallerCharset;
 using testing_support::CallerScreen;
 using testing_support::CrLfText;
 using testing_support::DoorProcess;
@@ -28,11 +29,11 @@ using Clock = std::chrono::steady_clock;
 // Column of each lane's horse (0 while its lane is undrawn).
 using Lanes = std::array<int, 5>;
 
-Lanes HorseColumns(const CallerScreen& screen) {
+Lanes HorseColumns(const CallerScreen& screen, const std::string& horse = "§") {
   Lanes at{};
   for (int k = 1; k <= 5; ++k)
     for (int col = 12; col <= 66; ++col)
-      if (screen.Text(2 * k + 5, col, 1) == "§") at[static_cast<size_t>(k - 1)] = col;
+      if (screen.Text(2 * k + 5, col, 1) == horse) at[static_cast<size_t>(k - 1)] = col;
   return at;
 }
 
@@ -42,21 +43,32 @@ bool Marked(const CallerScreen& screen) {
   return false;
 }
 
+// The caller's terminal and what the door is told of it.
+struct RaceTerminal {
+  const char* name;
+  std::vector<std::string> options;  // before the configuration file
+  CallerCharset charset;
+  bool answers;       // libvterm answers the probe itself (else a canned report)
+  const char* horse;  // what the caller sees for a horse
+  bool rawHorse;      // byte 21 goes out as it is
+};
+
+void PrintTo(const RaceTerminal& t, std::ostream* os) { *os << t.name; }
+
+const RaceTerminal kPcTerminal{"Cp437", {}, CallerCharset::kCp437, false, "§", true};
+
 class RaceOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(door.Ready()) << "no pty";
     testing_support::WriteNode(node, testing_support::Com1DoorSys());
-    std::vector<std::string> arguments{"trakka.cfg"};
-    if (Utf8()) arguments.insert(arguments.begin(), {"--charset", "utf-8"});
-    // A UTF-8 caller is libvterm itself, fed the bytes as they come and
-    // answering the probe on its own.
-    door.terminalAnswers = Utf8();
+    std::vector<std::string> arguments = Terminal().options;
+    arguments.push_back("trakka.cfg");
+    door.terminalAnswers = Terminal().answers;
+    door.screen.SetCharset(Terminal().charset);
     ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), arguments, logs / "stderr"));
   }
-  // The caller's terminal decodes UTF-8 and the door is told so; otherwise
-  // a code page 437 terminal, as a PC shows it.
-  virtual bool Utf8() const { return false; }
+  virtual const RaceTerminal& Terminal() const { return kPcTerminal; }
 
   // From the welcome to the start of a race on horse 3 (the $2 default stake).
   void ToTheStart() {
@@ -68,16 +80,17 @@ class RaceOnPty : public ::testing::Test {
   DoorProcess door;
 };
 
-class RaceInCharset : public RaceOnPty, public ::testing::WithParamInterface<bool> {
+class RaceInCharset : public RaceOnPty, public ::testing::WithParamInterface<RaceTerminal> {
  protected:
-  bool Utf8() const override { return GetParam(); }
+  const RaceTerminal& Terminal() const override { return GetParam(); }
 };
 
 // Sampled as it arrives, the track changes by one horse's step at a time,
 // no horse ever goes back, and the race from the first step to the winner's
 // marker lasts seconds (an average race is about five). The horse is the
 // PC's glyph 21: the character U+00A7 to a UTF-8 terminal, the byte itself
-// to a code page 437 one.
+// to a code page 437 one that draws it, and its stand-in, the horseshoe's
+// Omega, to one that takes bytes below 32 as controls (found by the probe).
 TEST_P(RaceInCharset, TheCallerSeesTheHorsesRunFrameByFrame) {
   ToTheStart();
   door.Type("\r");
@@ -85,7 +98,7 @@ TEST_P(RaceInCharset, TheCallerSeesTheHorsesRunFrameByFrame) {
   Clock::time_point first{}, last{};
   ASSERT_TRUE(door.WaitUntil(
       [&] {
-        const Lanes now = HorseColumns(door.screen);
+        const Lanes now = HorseColumns(door.screen, GetParam().horse);
         if (now != Lanes{} && (frames.empty() || now != frames.back())) {
           if (frames.empty()) first = Clock::now();
           frames.push_back(now);
@@ -115,13 +128,18 @@ TEST_P(RaceInCharset, TheCallerSeesTheHorsesRunFrameByFrame) {
   }
   // Nearly every sample is the next frame; a slow read may join two.
   EXPECT_GE(singleSteps * 10, (frames.size() - 1) * 8) << singleSteps << " of " << frames.size() - 1;
-  const bool rawHorse = door.Received().find('\x15') != std::string::npos;
-  EXPECT_EQ(rawHorse, !Utf8()) << "byte 21 goes out only to a code page 437 terminal";
+  const bool rawHorse = door.Received().find("  \x15") != std::string::npos;
+  EXPECT_EQ(rawHorse, GetParam().rawHorse) << "byte 21 goes out only to a terminal that draws it";
   door.Type("\r");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RaceInCharset, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Utf8" : "Cp437"; });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RaceInCharset,
+    ::testing::Values(kPcTerminal,
+                      RaceTerminal{"Utf8", {"--charset", "utf-8"}, CallerCharset::kUtf8, true, "§", false},
+                      RaceTerminal{"AutoOnPcWithoutGlyphs", {"--charset", "auto"}, CallerCharset::kCp437LowControls,
+                                   true, "Ω", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // SIGTERM a second into the race: the pause serves it, and the door ends at
 // once without finishing the race, the drop file given back.

@@ -20,10 +20,21 @@
 #include "platform/linux_serial.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_connection.h"
+#include "tests/support/case_name.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 using platform::LinuxSerialLine;
 using testing_support::CallerConnection;
+
+namespace platform {
+void PrintTo(const LineEndpoint& e, std::ostream* os) {
+  static const char* const kKinds[] = {"none", "device", "stdio", "descriptor"};
+  *os << kKinds[static_cast<int>(e.kind)] << (e.path.empty() ? "" : " " + e.path);
+  if (e.fd >= 0) *os << " " << e.fd;
+  if (e.protocol == LineEndpoint::Protocol::kTelnet) *os << " telnet";
+}
+}  // namespace platform
 
 namespace {
 
@@ -112,16 +123,41 @@ class SerialLineTest : public ::testing::Test {
 };
 
 TEST(SerialPortMap, EnvironmentNamesTheLineElseTtyS) {
+  using platform::LineEndpoint;
   for (int port = 1; port <= 4; ++port) unsetenv(("JAMBIX_COM" + std::to_string(port)).c_str());
   setenv("JAMBIX_COM2", "/dev/pts/7", 1);
   setenv("JAMBIX_COM3", "stdio", 1);
   setenv("JAMBIX_COM4", "", 1);
-  EXPECT_EQ(platform::SerialPortName(1), "/dev/ttyS0");
-  EXPECT_EQ(platform::SerialPortName(2), "/dev/pts/7");
-  EXPECT_EQ(platform::SerialPortName(3), "stdio");
-  EXPECT_EQ(platform::SerialPortName(4), "/dev/ttyS3") << "empty counts as unset";
-  for (int port : {0, 5, -1}) EXPECT_EQ(platform::SerialPortName(port), "") << port;
+  EXPECT_EQ(platform::PortEndpoint(1), LineEndpoint::Device("/dev/ttyS0"));
+  EXPECT_EQ(platform::PortEndpoint(2), LineEndpoint::Device("/dev/pts/7"));
+  EXPECT_EQ(platform::PortEndpoint(3), LineEndpoint::Stdio());
+  EXPECT_EQ(platform::PortEndpoint(4), LineEndpoint::Device("/dev/ttyS3")) << "empty counts as unset";
+  setenv("JAMBIX_COM4", "telnet", 1);
+  EXPECT_EQ(platform::PortEndpoint(4), LineEndpoint::Stdio(LineEndpoint::Protocol::kTelnet));
+  for (int port : {0, 5, -1}) EXPECT_TRUE(platform::PortEndpoint(port).None()) << port;
   for (int port = 2; port <= 4; ++port) unsetenv(("JAMBIX_COM" + std::to_string(port)).c_str());
+}
+
+// What is no line at all is refused at the first open (error 68) and the
+// file is left untouched: a regular file would take the door's screens, and
+// /dev/zero would feed it NULs for ever.
+TEST(SerialPortMap, OnlyATerminalASocketOrAPipeIsALine) {
+  testing_support::TempDir dir;
+  dir.Write("plain", "as it was");
+  for (const std::string& path : {dir / "plain", std::string("/dev/zero"), std::string("/dev/null")}) {
+    setenv("JAMBIX_COM2", path.c_str(), 1);
+    LinuxSerialLine line;
+    int error = 0;
+    try {
+      line.Open(2, 8, 0, 0, 2);
+    } catch (const platform::RunTimeError& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, platform::err::kDeviceUnavailable) << path;
+    EXPECT_EQ(line.PollFd(), -1) << path;
+  }
+  unsetenv("JAMBIX_COM2");
+  EXPECT_EQ(dir.Read("plain"), "as it was");
 }
 
 // Every operation of an unopened line does nothing: never opened, a port
@@ -280,6 +316,10 @@ TEST_F(SerialLineTest, FlushInputDiscardsRingAndKernelQueue) {
 // The caller hanging up (the master closing) is a lost carrier, seen by each
 // way the door asks.
 enum class Asks { CarrierLost, DataWaiting, Send, ReadThenSend };
+void PrintTo(Asks c, std::ostream* os) {
+  static const char* const kNames[] = {"CarrierLost", "DataWaiting", "Send", "ReadThenSend"};
+  *os << kNames[static_cast<int>(c)];
+}
 
 class SerialHangUp : public SerialLineTest, public ::testing::WithParamInterface<Asks> {};
 
@@ -314,7 +354,8 @@ TEST_P(SerialHangUp, SeenAsLostCarrier) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SerialHangUp,
                          ::testing::Values(Asks::CarrierLost, Asks::DataWaiting, Asks::Send,
-                                           Asks::ReadThenSend));
+                                           Asks::ReadThenSend),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SerialLineTest, ReopenAfterHangUpIsLostCarrierNotAnError) {
   LinuxSerialLine line;
@@ -463,6 +504,7 @@ struct ModeCase {
   tcflag_t iflagMask, iflag;
   speed_t rate;  // B0: unchanged from the fresh pty's
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << testing_support::CaseName("Bits", c.dataBits, "Parity", c.parity, "Speed", c.speed, "Handshake", c.handshake); }
 
 class SerialDoorMode : public SerialLineTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -494,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{5, 3, 300, 0, kFrame, PARODD | CMSPAR, kXon, 0, B300},
                       ModeCase{8, 4, 1200, 1, kFrame, CMSPAR, kXon, kXon, B1200},
                       ModeCase{9, 0, 115200, 0, kFrame, 0, kXon, 0, B115200},
-                      ModeCase{8, 0, 12345, 0, kFrame, 0, kXon, 0, B0}));
+                      ModeCase{8, 0, 12345, 0, kFrame, 0, kXon, 0, B0}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(SerialLineTest, PeerThatStopsReadingDoesNotHangSend) {
   LinuxSerialLine line(0.05);
@@ -620,7 +663,7 @@ TEST(SerialStdioSocket, FlushInputDiscardsWhatTheSocketHolds) {
     waitingBefore = line.DataWaiting();
     line.FlushInput();
     waitingAfter = line.DataWaiting();
-    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 2);
+    if (write(sp.caller, "Z", 1) == 1) next = ReceiveLine(line, 1);
     line.Release();
   }
   unsetenv("JAMBIX_COM2");
@@ -723,7 +766,8 @@ TEST_P(SocketLine, SpeaksTelnetAndGivesTheSocketBackAsFound) {
 
     line.Send("Jo\xFFhn\r\n");
     line.Flush();
-    EXPECT_EQ(ReadMaster(sp.caller, 9), "Jo\xFF\xFFhn\r\n") << "0xFF doubled, nothing else changed";
+    const std::string doubled = "Jo\xFF\xFFhn\r\n";
+    EXPECT_EQ(ReadMaster(sp.caller, doubled.size()), doubled) << "0xFF doubled, nothing else changed";
 
     // The client's answers and requests, a window-size report, typed keys.
     WriteMaster(sp.caller, Cmd(253, 1) + Cmd(253, 3) + "1" + Cmd(251, 31) + kIac + "\xFA\x1F" +
@@ -822,10 +866,29 @@ TEST_F(SerialLineTest, Door32HandleOrItsFallBack) {
     EXPECT_TRUE(SameDevice(line.PollFd(), pty.slave()));
   }
   {
+    StdioOnto redirect(other.slave(), other.slave());
     LinuxSerialLine line;  // comm type 2, a handle that is not open: stdio
     line.OpenHandle(2, 987, 1, 0, 2);
     ASSERT_GE(line.PollFd(), 0);
-    EXPECT_TRUE(SameDevice(line.PollFd(), 0));
+    EXPECT_TRUE(SameDevice(line.PollFd(), other.slave()));
+  }
+  // No line to be found: comm type 1 with neither an open terminal nor a
+  // port 1-4, and comm types DOOR32.SYS does not have.
+  struct Refused {
+    int commType;
+    int32_t handle;
+    int port;
+  };
+  for (const Refused& r : {Refused{1, 987, 0}, Refused{1, 987, 5}, Refused{3, other.slave(), 1}, Refused{-1, 0, 1}}) {
+    LinuxSerialLine line;
+    int error = 0;
+    try {
+      line.OpenHandle(r.commType, r.handle, r.port, 0, 2);
+    } catch (const platform::RunTimeError& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, platform::err::kDeviceUnavailable) << "comm type " << r.commType << ", handle " << r.handle;
+    EXPECT_EQ(line.PollFd(), -1);
   }
 }
 

@@ -9,24 +9,31 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/caller_connection.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using testing_support::CallerConnection;
 using testing_support::CallerScreen;
+using testing_support::PtyPair;
 using testing_support::TempDir;
 
 constexpr int kHandle = 7;  // the descriptor number the host gives the door
@@ -86,12 +93,14 @@ class TelnetPeer {
           } else {
             commands += '\xFF';
             commands += c;
+            verb_ = b;
             state_ = b >= 251 ? 2 : (b == 250 ? 3 : 0);
           }
           break;
         case 2:
           commands += c;
           state_ = 0;
+          if (answers) Answer(verb_, b);
           break;
         default:  // inside a subnegotiation until IAC SE
           commands += c;
@@ -105,8 +114,29 @@ class TelnetPeer {
     const std::string answer = screen.TakeAnswer();
     if (!answer.empty()) Type(answer);
   }
+  // A client's side of the option rules: it takes the door's ECHO,
+  // SUPPRESS-GO-AHEAD and BINARY, performs BINARY itself, refuses the rest,
+  // and answers only a change.
+  void Answer(unsigned char verb, unsigned char option) {
+    auto say = [&](int v) { Type(std::string{'\xFF', static_cast<char>(v), static_cast<char>(option)}); };
+    const bool wanted = option == 0 || option == 1 || option == 3;
+    if (verb == 251 && wanted && !doorDoes[option]) doorDoes[option] = true, say(253);
+    else if (verb == 251 && !wanted) say(254);
+    else if (verb == 252 && doorDoes[option]) doorDoes[option] = false, say(254);
+    else if (verb == 253 && option == 0 && !clientDoes[option]) clientDoes[option] = true, say(251);
+    else if (verb == 253 && option != 0) say(252);
+    else if (verb == 254 && clientDoes[option]) clientDoes[option] = false, say(252);
+  }
+
+ public:
+  bool answers = false;
+  bool doorDoes[256] = {};    // options the client takes the door's side to perform
+  bool clientDoes[256] = {};  // options the client performs
+
+ private:
   int fd_;
   int state_ = 0;
+  unsigned char verb_ = 0;
 };
 
 // The door as a host starts it: the connection on kHandle, no terminal
@@ -207,5 +237,138 @@ TEST(SocketVisitHangUp, EndsTheVisit) {
   EXPECT_EQ(WaitExit(pid, 5), 0) << node.Read("stderr");
   EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
 }
+
+// A host started from the sysop's terminal: the door's descriptors 0-2 are
+// the host's console pty (its controlling terminal, the door's local
+// screen), 4 the caller's socket left open across exec, 5-7 files the host
+// leaked. The sysop's F5 shell gets the terminal and nothing else, so a job
+// it leaves running cannot hold the caller's connection after the visit.
+TEST(SocketDoorUnderAHostsConsole, SysopsShellGetsOnlyItsTerminal) {
+  TempDir node;
+  node.Write("DOOR32.SYS", CrLf({"2", "4", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "Jane", "100", "45", "1",
+                                 "3"}));
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  // The marker shell records which descriptors it holds, then leaves a job
+  // running behind it in a process group of its own, as a job-control
+  // shell's `sleep 45 &` would be (so the door's end does not hang it up).
+  node.Write("shell.py", "#!/usr/bin/python3\nimport os\n"
+                         "def is_open(fd):\n"
+                         "    try:\n        os.fstat(fd)\n        return True\n"
+                         "    except OSError:\n        return False\n"
+                         "found = ' '.join(str(fd) for fd in range(1024) if is_open(fd))\n"
+                         "job = os.posix_spawn('/bin/sleep', ['sleep', '30'], os.environ, setpgroup=0)\n"
+                         "open('job', 'w').write(str(job))\n"
+                         "open('fds', 'w').write(found)\n");
+  chmod((node / "shell.py").c_str(), 0755);
+  PtyPair console(PtyPair::Options{false, true, 25, 80});
+  ASSERT_TRUE(console.ok());
+  CallerConnection connection(CallerConnection::kTcp);
+  ASSERT_TRUE(connection.ok());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    close(connection.caller);
+    const int tty = open(console.path().c_str(), O_RDWR);  // the host's console, its controlling terminal
+    if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
+    for (int fd = 0; fd <= 2; ++fd) dup2(tty, fd);
+    dup2(connection.host, 4);
+    for (int fd = 5; fd <= 7; ++fd) dup2(open("/dev/null", O_RDONLY), fd);
+    close_range(8, ~0U, 0);  // nothing of the test's own
+    setenv("TERM", "xterm", 1);
+    setenv("SHELL", (node / "shell.py").c_str(), 1);
+    unsetenv("JAMBIX_COM1");
+    if (chdir(node.path().c_str()) != 0) _exit(126);
+    execl(TRAKKA_BINARY, TRAKKA_BINARY, "trakka.cfg", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  connection.CloseHost();  // the connection is the door's alone now
+  console.CloseSlave();
+  // The sysop's terminal shows what the door paints; it is read all along.
+  std::atomic<bool> stop{false};
+  std::thread sysopTerminal([&] {
+    char buf[4096];
+    while (!stop) {
+      pollfd p{console.master(), POLLIN, 0};
+      if (poll(&p, 1, 50) > 0 && read(console.master(), buf, sizeof buf) <= 0) poll(nullptr, 0, 50);
+    }
+  });
+  TelnetPeer peer(connection.caller);
+  EXPECT_TRUE(peer.WaitForText("to Continue"));
+  ASSERT_EQ(write(console.master(), "\x1b[15~", 5), 5);  // F5 on the sysop's keyboard
+  EXPECT_TRUE(peer.WaitForText("Press ENTER to continue", 10));
+  EXPECT_EQ(node.Read("fds"), "0 1 2") << "the shell held more than its terminal";
+  peer.Type("\r");
+  EXPECT_TRUE(peer.WaitForText("Would you like instructions"));
+  peer.Type("n\r");
+  EXPECT_TRUE(peer.WaitForText("Please make a selection?"));
+  peer.Type("q\r\nn");
+  EXPECT_EQ(WaitExit(pid, 10), 0) << node.Read("JAMBIX.ERR");
+  // The door has gone while the shell's job runs on: the caller's connection
+  // closes all the same.
+  bool closed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{connection.caller, POLLIN, 0};
+    char buf[4096];
+    closed = poll(&p, 1, 100) == 1 && recv(connection.caller, buf, sizeof buf, MSG_DONTWAIT) == 0;
+  }
+  EXPECT_TRUE(closed) << "the connection is held open after the visit";
+  stop = true;
+  sysopTerminal.join();
+  const std::string job = node.Read("job");
+  if (!job.empty()) kill(std::stoi(job), SIGKILL);
+}
+
+// The telnet state goes back to the host as the door found it: what the
+// door's negotiation turned on is off again after the visit; what the host
+// had negotiated before (here ECHO and SUPPRESS-GO-AHEAD, so the client does
+// not answer the door's offer of them) stays on.
+struct TelnetStateCase {
+  const char* name;
+  bool hostHadEchoOn;
+};
+
+class SocketTelnetState : public ::testing::TestWithParam<TelnetStateCase> {};
+
+TEST_P(SocketTelnetState, OptionsGoBackAsFound) {
+  TempDir node;
+  node.Write("DOOR32.SYS", CrLf({"2", "7", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "", "100", "45", "1", "3"}));
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  CallerConnection connection(CallerConnection::kTcp);
+  ASSERT_TRUE(connection.ok());
+  TelnetPeer peer(connection.caller);
+  peer.answers = true;
+  peer.doorDoes[1] = peer.doorDoes[3] = GetParam().hostHadEchoOn;
+  bool before[2][256];
+  std::copy(std::begin(peer.doorDoes), std::end(peer.doorDoes), before[0]);
+  std::copy(std::begin(peer.clientDoes), std::end(peer.clientDoes), before[1]);
+  pid_t pid = StartDoor(node, connection.host, connection.caller);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(peer.WaitForText("to Continue")) << node.Read("stderr");
+  EXPECT_TRUE(peer.doorDoes[0] && peer.clientDoes[0]) << "BINARY both ways during the visit";
+  EXPECT_TRUE(peer.doorDoes[1] && peer.doorDoes[3]) << "the door echoes, in character mode";
+  peer.Type("\r");
+  ASSERT_TRUE(peer.WaitForText("Would you like instructions"));
+  peer.Type("n\r");
+  ASSERT_TRUE(peer.WaitForText("Please make a selection?"));
+  peer.Type("q\r\nn");
+  EXPECT_EQ(WaitExit(pid, 10), 0) << node.Read("stderr");
+  peer.Until([] { return false; }, 0.3);  // what the door said last
+  for (int option : {0, 1, 3, 31}) {
+    EXPECT_EQ(peer.doorDoes[option], before[0][option]) << "the door's side of option " << option;
+    EXPECT_EQ(peer.clientDoes[option], before[1][option]) << "the client's side of option " << option;
+  }
+  // The client's acknowledgements reach the host, whose line it is again.
+  std::string acks;
+  char buf[64];
+  for (ssize_t n; (n = recv(connection.host, buf, sizeof buf, MSG_DONTWAIT)) > 0;) acks.append(buf, static_cast<size_t>(n));
+  EXPECT_NE(acks.find("\xFF\xFE\x00"), std::string::npos) << "DONT BINARY for the door's WONT";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SocketTelnetState,
+                         ::testing::Values(TelnetStateCase{"FreshConnection", false},
+                                           TelnetStateCase{"HostNegotiatedEchoBefore", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "door/door.h"
 #include "door/program_end.h"
+#include "game/version.h"
 #include "platform/console.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_screen.h"
@@ -200,8 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "-D @/door32.sys", 0, 2, 5, 0, 3, false, "(38400) JD"},
         OptionsCase{"Door32SerialNamedByTheConfiguration", "DOOR32.SYS", Door32Lines(1, 2), "door32.sys",
                     "--charset cp437", 0, 1, 2, 2, 3, false, "(38400) JD"},
-        OptionsCase{"Door32Local", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 1, -2, 0, 0, 3, false,
-                    "(LOCAL) JD"},
+        OptionsCase{"Door32LocalAsked", "door32.sys", Door32Lines(0, 0), "door32.sys", "--local", 1, -2, 0, 0, 3,
+                    false, "(LOCAL) JD"},
+        // Without --local comm type 0 is the caller on standard input and output.
+        OptionsCase{"Door32CommTypeZeroOpensTheLine", "door32.sys", Door32Lines(0, 0), "door32.sys", "", 0, 0, 0,
+                    0, 3, false, "(38400) JD"},
         OptionsCase{"Door32WithoutAliasShowsTheRealName", "door32.sys", Door32With(2, 5, 7, ""),
                     "door32.sys", "-N 9", 0, 2, 5, 0, 3, false, "(38400) Jane Doe"},
         OptionsCase{"NodeOptionWhereTheFileHasNone", "door32.sys", Door32With(2, 5, 11, "0"), "door32.sys",
@@ -389,15 +393,64 @@ TEST(DetectAnsiTiming, TerminationSignalEndsTheVisitInsideTheProbe) {
 
 // --- auto: the caller's character set found inside the probe ---------------
 
-enum class Term { kUtf8, kEightBit, kSilent };
+// The caller's terminal, as libvterm judges it:
+// - kUtf8: decodes UTF-8;
+// - kPcGlyphs: code page 437 with the PC's glyphs below 32 (a PC, SyncTERM);
+// - kPcControls: code page 437 that takes every byte below 32 as a control
+//   (PuTTY in its code page 437 mode);
+// - kTranslatingHost: a host that decodes the door's bytes as code page 437,
+//   passes bytes below 32 on as controls and re-encodes the rest as UTF-8,
+//   in front of a UTF-8 terminal;
+// - kEightBit: shows each byte as a character, below 32 controls;
+// - kSilent: answers nothing.
+enum class Term { kUtf8, kPcGlyphs, kPcControls, kTranslatingHost, kEightBit, kSilent };
+
+// What the translating host hands its UTF-8 caller: this test's own table.
+std::string HostTranslates(std::string_view door) {
+  std::string out;
+  for (char ch : door) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += b < 0x20 || b == 0x7F ? std::string(1, ch) : Cp437Glyph(b);
+  }
+  return out;
+}
+
+// The caller's terminal for a test: feeds what the door sent and returns the
+// terminal's answer (nothing for a silent one).
+class CallerTerminal {
+ public:
+  explicit CallerTerminal(Term term) : term_(term) {
+    switch (term) {
+      case Term::kUtf8:
+      case Term::kTranslatingHost:
+      case Term::kSilent: screen.SetCharset(CallerCharset::kUtf8); break;
+      case Term::kPcGlyphs: screen.SetCharset(CallerCharset::kCp437); break;
+      case Term::kPcControls: screen.SetCharset(CallerCharset::kCp437LowControls); break;
+      case Term::kEightBit: screen.SetCharset(CallerCharset::kBytes); break;
+    }
+  }
+  std::string Take(std::string_view sent) {
+    if (term_ == Term::kTranslatingHost) screen.Feed(HostTranslates(sent));
+    else screen.Feed(sent);
+    const std::string answer = screen.TakeAnswer();
+    return term_ == Term::kSilent ? "" : answer;
+  }
+  CallerScreen screen;
+
+ private:
+  Term term_;
+};
 
 struct CharsetCase {
   const char* label;
   Term term;
   int16_t choice;  // CharsetChoice
   bool utf8;       // the line's character set after the probe
+  bool standIns;   // the PC glyphs below 32 as stand-ins
   int16_t ansi;
 };
+
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.label; }
 
 class CharsetProbe : public ::testing::TestWithParam<CharsetCase> {};
 
@@ -409,40 +462,73 @@ TEST_P(CharsetProbe, FoundByTheCallersTerminal) {
   TestDoor t;
   t.Start(false);
   t.s().CharsetChoice = c.choice;
-  CallerScreen caller;
-  caller.SetUtf8(c.term == Term::kUtf8);
-  t.line.onSend = [&](std::string_view bytes) {
-    caller.FeedUtf8(bytes);
-    const std::string answer = caller.TakeAnswer();
-    if (c.term != Term::kSilent) t.line.Feed(answer);
-  };
+  CallerTerminal caller(c.term);
+  t.line.onSend = [&](std::string_view bytes) { t.line.Feed(caller.Take(bytes)); };
   t.door.ClearScreen();
 
   t.door.DetectAnsi();
 
   EXPECT_EQ(t.line.utf8, c.utf8);
+  EXPECT_EQ(t.line.standIns, c.standIns);
   EXPECT_EQ(t.s().AnsiMode, c.ansi);
   if (c.term == Term::kSilent) {
     EXPECT_GE(t.clock.Elapsed(), 2.0);
     EXPECT_LT(t.clock.Elapsed(), 3.0);
   } else {
-    EXPECT_EQ(t.clock.Elapsed(), 0.0) << "both reports came at once";
-  }
-  if (c.term != Term::kSilent) {
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(caller.Row(row), "") << "row " << row;
-    EXPECT_EQ(caller.CursorRow(), 1);
-    EXPECT_EQ(caller.CursorCol(), 1);
+    EXPECT_EQ(t.clock.Elapsed(), 0.0) << "every report came at once";
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(caller.screen.Row(row), "") << "row " << row;
+    EXPECT_EQ(caller.screen.CursorRow(), 1);
+    EXPECT_EQ(caller.screen.CursorCol(), 1);
   }
   EXPECT_EQ(t.line.rx.size(), 0u);
+  if (c.choice != 2) {
+    EXPECT_EQ(t.line.sent.find("[6n"), t.line.sent.rfind("[6n")) << "only the ANSI query";
+    EXPECT_EQ(t.line.sent.find('\x15'), std::string::npos) << "no glyph test";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CharsetProbe,
-    ::testing::Values(CharsetCase{"AutoOnUtf8Terminal", Term::kUtf8, 2, true, -1},
-                      CharsetCase{"AutoOnEightBitTerminal", Term::kEightBit, 2, false, -1},
-                      CharsetCase{"AutoOnSilentTerminal", Term::kSilent, 2, false, 0},
-                      CharsetCase{"Cp437OnUtf8Terminal", Term::kUtf8, 0, false, -1}),
+    ::testing::Values(CharsetCase{"AutoOnUtf8Terminal", Term::kUtf8, 2, true, false, -1},
+                      CharsetCase{"AutoOnPcWithGlyphs", Term::kPcGlyphs, 2, false, false, -1},
+                      CharsetCase{"AutoOnPcWithoutGlyphs", Term::kPcControls, 2, false, true, -1},
+                      CharsetCase{"AutoBehindTranslatingHost", Term::kTranslatingHost, 2, false, true, -1},
+                      CharsetCase{"AutoOnEightBitTerminal", Term::kEightBit, 2, false, true, -1},
+                      CharsetCase{"AutoOnSilentTerminal", Term::kSilent, 2, false, false, 0},
+                      CharsetCase{"Cp437OnUtf8Terminal", Term::kUtf8, 0, false, false, -1},
+                      CharsetCase{"Cp437OnPcWithoutGlyphs", Term::kPcControls, 0, false, false, -1}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Reports that stop short: the character set is decided from those that
+// came, the glyphs only from a third; the probe waits its two seconds.
+TEST(DetectAnsiCharset, PartialAnswersDecideOnlyWhatTheyTell) {
+  struct Partial {
+    std::vector<std::string> reports;
+    bool utf8, standIns;
+  };
+  for (const Partial& p : {Partial{{"[1;1R"}, false, false},
+                           Partial{{"[1;1R", "[1;2R"}, true, false},
+                           Partial{{"[1;1R", "[1;3R"}, false, false},
+                           Partial{{"[1;1R", "[1;3R", "[1;1R"}, false, true},
+                           Partial{{"[1;1R", "[1;3R", "[1;R"}, false, true},
+                           Partial{{"[1;1R", "[1;3R", "[1;2R"}, false, false},
+                           Partial{{"[1;1R", "[1;3R", "[1;4R"}, false, true}}) {
+    TestDoor t;
+    t.Start(false);
+    t.s().CharsetChoice = 2;
+    bool answered = false;
+    t.line.onSend = [&](std::string_view) {
+      if (answered) return;
+      answered = true;
+      for (const std::string& r : p.reports) t.line.Feed(E + r);
+    };
+    t.door.DetectAnsi();
+    const std::string label = ::testing::PrintToString(p.reports);
+    EXPECT_EQ(t.line.utf8, p.utf8) << label;
+    EXPECT_EQ(t.line.standIns, p.standIns) << label;
+    EXPECT_EQ(t.clock.Elapsed() >= 2.0, p.reports.size() < 3) << label;
+  }
+}
 
 TEST(DetectAnsiLocal, SendsNothingAndWaitsNoTime) {
   TestDoor t;
@@ -530,7 +616,7 @@ TEST(ProgramCommandLine, HelpAndVersionOnStandardOutput) {
     EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
   EXPECT_NE(help.find("\\nexit 0"), std::string::npos) << help;
   const std::string version = Output(std::string(TRAKKA_BINARY) + " --version 2>&1");
-  EXPECT_EQ(version.rfind("trakka (Trakka) 1.5\n", 0), 0u) << version;
+  EXPECT_EQ(version.rfind(std::string("trakka (Trakka) ") + game::kVersion + "\n", 0), 0u) << version;
   EXPECT_NE(version.find("\\nexit 0"), std::string::npos) << version;
 }
 
@@ -563,12 +649,43 @@ TEST_P(ProgramWrongCommandLine, MessageOnStandardErrorAndNothingTouched) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
+// A host that runs the door on a pty hands it that pty as standard error
+// too: the message is the sysop's, so it goes to JAMBIX.ERR in the door's
+// folder, and the caller still gets not a byte.
+TEST_P(ProgramWrongCommandLine, OnTheCallersPtyTheMessageGoesToTheLog) {
+  TempDir node;
+  DoorProcess door;
+  ASSERT_TRUE(door.Ready());
+  node.Write("trakka.cfg", Config("DOOR.SYS"));
+  node.Write("DOOR.SYS", CrLfText(DoorSysLines()));
+  door.onStdio = true;
+  door.stderrOnLine = true;
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), GetParam().args));
+  EXPECT_EQ(door.WaitExit(5), 2);
+  door.Drain(0.1);
+  EXPECT_EQ(door.Received(), "");
+  EXPECT_EQ(node.Read("DOOR.SYS"), CrLfText(DoorSysLines()));
+  ASSERT_TRUE(node.Exists("JAMBIX.ERR"));
+  const std::string log = node.Read("JAMBIX.ERR");
+  const std::string head = "trakka: " + GetParam().message + " ON ";
+  EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+  EXPECT_EQ(CrLfLines(log), 1u) << log;
+  EXPECT_EQ(log.size(), head.size() + std::string("12-24-2026 AT 22:00:00\r\n").size()) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramWrongCommandLine,
     ::testing::Values(WrongLine{"UnknownOption", {"-x", "trakka.cfg"}, "unknown option '-x'"},
                       WrongLine{"BadCharset", {"--charset", "latin1", "trakka.cfg"},
                                 "character set 'latin1' is not one of cp437, utf-8, auto"},
-                      WrongLine{"NoConfiguration", {"-D", "DOOR.SYS"}, "no configuration file given"}),
+                      WrongLine{"NoConfiguration", {"-D", "DOOR.SYS"}, "no configuration file given"},
+                      WrongLine{"TwoConfigurations", {"--charset", "auto", "trakka.cfg", "utf-8"},
+                                "only one configuration file, but 'utf-8' follows 'trakka.cfg'"},
+                      // What the sysop's terminal would obey is shown, not sent.
+                      WrongLine{"UnknownOptionWithATitleWrite", {"-\x1b]2;owned\x07", "trakka.cfg"},
+                                "unknown option '-^[]2;owned^G'"},
+                      WrongLine{"CharsetWithAC1Control", {"--charset=\xC2\x9B" "2J", "trakka.cfg"},
+                                "character set '\\xC2\\x9B2J' is not one of cp437, utf-8, auto"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ProgramStartUp : public ::testing::Test {

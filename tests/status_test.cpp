@@ -10,6 +10,7 @@
 #include "door/door.h"
 #include "platform/clock.h"
 #include "terminal/screen.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
 
@@ -197,6 +198,7 @@ struct EntryCase {
   int16_t warnState;
   bool ends;
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << testing_support::CaseName("Minutes", c.minutes, "Warned", c.warnState); }
 
 class EntryWithLittleTime : public ::testing::TestWithParam<EntryCase> {};
 
@@ -222,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EntryWithLittleTime,
                          ::testing::Values(EntryCase{7, -1, 0, false}, EntryCase{6, 0, 5, false},
                                            EntryCase{5, 1, 4, false}, EntryCase{4, 2, 3, false},
                                            EntryCase{2, 4, 1, false}, EntryCase{1, 5, 0, true},
-                                           EntryCase{0, 5, 0, true}, EntryCase{-3, 5, 0, true}));
+                                           EntryCase{0, 5, 0, true}, EntryCase{-3, 5, 0, true}),
+                         ::testing::PrintToStringParamName());
 
 TEST(TimeWarnings, ACountSkippedSilencesTheRestUntilExpiry) {
   Visit v(30);

@@ -122,6 +122,43 @@ INSTANTIATE_TEST_SUITE_P(
         NegotiationCase{"switched_off", true, Cmd(253, 1) + Cmd(254, 1) + Cmd(254, 1), Cmd(252, 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What goes back before the host has the line again: every option the
+// door's negotiation turned on is turned off; one the client had on before
+// (it did not answer the offer, being so already) is left as it was.
+struct ClosingCase {
+  const char* name;
+  std::string wire;     // the client's commands during the visit, after the offer
+  std::string closing;  // what the door sends at the end
+};
+
+class TelnetClosing : public ::testing::TestWithParam<ClosingCase> {};
+
+TEST_P(TelnetClosing, TurnsOffWhatTheDoorTurnedOn) {
+  const ClosingCase& c = GetParam();
+  TelnetCodec t;
+  t.Offer();
+  std::string r;
+  t.Decode(c.wire, r);
+  EXPECT_EQ(t.Closing(), c.closing);
+  EXPECT_EQ(t.Closing(), "") << "said once";
+  r.clear();
+  t.Decode(Cmd(254, 1) + Cmd(254, 3) + Cmd(254, 0) + Cmd(252, 0) + Cmd(252, 31), r);
+  EXPECT_EQ(r, "") << "the client's acknowledgements of the closing get no answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visits, TelnetClosing,
+    ::testing::Values(
+        ClosingCase{"fresh_client_took_the_whole_offer", Cmd(253, 1) + Cmd(253, 3) + Cmd(253, 0) + Cmd(251, 0),
+                    Cmd(252, 1) + Cmd(252, 3) + Cmd(252, 0) + Cmd(254, 0)},
+        ClosingCase{"host_had_echo_and_go_ahead_on", Cmd(253, 0) + Cmd(251, 0), Cmd(252, 0) + Cmd(254, 0)},
+        ClosingCase{"everything_was_on_already", "", ""},
+        ClosingCase{"offer_refused", Cmd(254, 1) + Cmd(254, 3) + Cmd(254, 0) + Cmd(252, 0), ""},
+        ClosingCase{"window_reports_the_client_offered", Cmd(251, 31), Cmd(254, 31)},
+        ClosingCase{"switched_off_during_the_visit", Cmd(253, 1) + Cmd(251, 0) + Cmd(254, 1) + Cmd(252, 0), ""},
+        ClosingCase{"refused_options_are_never_on", Cmd(253, 24) + Cmd(251, 24), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TelnetOffer, EchoSuppressGoAheadAndBinaryBothWays) {
   TelnetCodec t;
   EXPECT_EQ(t.Offer(), Cmd(251, 1) + Cmd(251, 3) + Cmd(251, 0) + Cmd(253, 0));

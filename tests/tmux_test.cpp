@@ -5,11 +5,8 @@
 // the terminal given back as found; and scripts/test-call, whose caller's
 // terminal shows the door's screen in UTF-8 glyphs and sends keys back.
 // And the system's telnet client calling the door behind socat acting as inetd.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +106,16 @@ class Capture {
   }
   std::vector<std::vector<std::string>> rows_;
 };
+
+// The end of the caller's allowance as the sysop's row 25 shows it: the
+// minutes left (columns 71-73) plus the clock's HH:MM (columns 75-79), one
+// reading of the clock, so a minute passing leaves it as it was and only
+// the sysop's Up and Down move it.
+int AllowanceShown(const Capture& c) {
+  const std::string clock = c.Text(25, 75, 5);
+  const int ofDay = std::atoi(clock.c_str()) * 60 + std::atoi(clock.c_str() + 3);
+  return (std::atoi(c.Text(25, 71, 3).c_str()) + ofDay) % 1440;
+}
 
 // A tmux server of the test's own (a private -L socket, no configuration
 // file, UTF-8 forced), killed with everything in it when the test ends.
@@ -266,13 +273,21 @@ TEST_F(LocalConsole, AConsoleWatchesBesideTheLocalOne) {
                             Quoted(TRAKKA_CONSOLE_BINARY) + " 1; echo console-ended; exec sleep 600"));
   ASSERT_TRUE(watcher.WaitFor("Would you like instructions")) << watcher.Pane().All();
   ASSERT_TRUE(watcher.WaitFor("HOME=Help")) << watcher.Pane().All();
-  const Capture local = tmux.Pane(), seen = watcher.Pane();
+  // The status lines carry the clock: a minute may pass between the two
+  // captures, and the next pair agrees again.
+  Capture local = tmux.Pane(), seen = watcher.Pane();
+  Tmux::WaitUntil([&] {
+    local = tmux.Pane();
+    seen = watcher.Pane();
+    for (int row = 1; row <= 25; ++row)
+      if (seen.Row(row) != local.Row(row)) return false;
+    return true;
+  });
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(seen.Row(row), local.Row(row)) << "row " << row;
 
-  const int minutes = std::atoi(local.Text(25, 71, 3).c_str());
+  const int allowance = AllowanceShown(local);
   watcher.Command("send-keys -t t Up");
-  ASSERT_TRUE(Tmux::WaitUntil([&] { return std::atoi(tmux.Pane().Text(25, 71, 3).c_str()) == minutes + 5; }))
-      << tmux.Pane().All();
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return AllowanceShown(tmux.Pane()) == (allowance + 5) % 1440; })) << tmux.Pane().All();
   tmux.Type("n", true);  // the local keyboard still plays
   ASSERT_TRUE(watcher.WaitFor("Please make a selection?")) << watcher.Pane().All();
   watcher.Command("send-keys -t t C-]");
@@ -444,11 +459,10 @@ TEST(NodeConsoleInTmux, ShowsTheNodeTakesKeysAndDetaches) {
   EXPECT_EQ(c.Text(24, 1, 18), "3 (2400E) JANE DOE") << c.All();
   EXPECT_EQ(c.Text(25, 60, 9), "HOME=Help");
   EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
-  const int minutes = std::atoi(c.Text(25, 71, 3).c_str());
+  const int allowance = AllowanceShown(c);
 
   tmux.Command("send-keys -t t Up");
-  ASSERT_TRUE(Tmux::WaitUntil([&] { return std::atoi(tmux.Pane().Text(25, 71, 3).c_str()) == minutes + 5; }))
-      << tmux.Pane().All();
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return AllowanceShown(tmux.Pane()) == (allowance + 5) % 1440; })) << tmux.Pane().All();
   tmux.Command("send-keys -t t C-]");
   ASSERT_TRUE(tmux.WaitFor("console-ended")) << tmux.Pane().All();
   EXPECT_EQ(ReadFile(fs::path(logs.path()) / "stty.after"), ReadFile(fs::path(logs.path()) / "stty.before"));
@@ -468,18 +482,13 @@ TEST(NodeConsoleInTmux, ShowsTheNodeTakesKeysAndDetaches) {
 // client is started the way that makes it negotiate as it would with a
 // telnet server (port given as -PORT): it offers its window size among
 // others, and reports it again when the pane is resized.
-// A TCP port on 127.0.0.1 that nothing listens on just now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
+// socat listens on a port the kernel picks (port 0) and, at -d -d, logs
+// "listening on AF=2 127.0.0.1:PORT": the port is read back from its log,
+// so no other job can take it between choosing and binding.
+int ListeningPort(const std::string& log) {
+  const std::string mark = "listening on AF=2 127.0.0.1:";
+  const size_t at = log.find(mark);
+  return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + mark.size());
 }
 
 struct TelnetCaller : ::testing::Test {
@@ -497,22 +506,22 @@ struct TelnetCaller : ::testing::Test {
     cfg.replace(line2, cfg.find("\r\n", line2) - line2, "Harbour\xFFLights");
     node.Write("trakka.cfg", cfg);
 
-    const int port = FreePort();
     socat = fork();
     if (socat == 0) {
       setsid();
       if (chdir(node.path().c_str()) != 0) _exit(127);
       setenv("JAMBIX_COM1", "telnet", 1);
-      const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
+      const std::string listen = "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr";
       const std::string exec = std::string("EXEC:") + TRAKKA_BINARY + " --charset utf-8 trakka.cfg";
       // -x: the traffic in hex on standard error, to see the client's reports.
       const int log = open("socat.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(log, 2);
-      execlp("socat", "socat", "-x", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+      execlp("socat", "socat", "-d", "-d", "-x", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    ASSERT_TRUE(Tmux::WaitUntil([&] { return Shell("ss -ltn | grep -q 127.0.0.1:" + std::to_string(port)); }, 5))
-        << "socat listens";
+    int port = 0;
+    ASSERT_TRUE(Tmux::WaitUntil([&] { return (port = ListeningPort(ReadFile(node / "socat.log"))) > 0; }, 5))
+        << "socat listens: " << ReadFile(node / "socat.log");
     ASSERT_TRUE(tmux.Start(80, 25, node.path(), "telnet -- 127.0.0.1 -" + std::to_string(port) + "; sleep 60"));
   }
   void TearDown() override {
@@ -543,19 +552,30 @@ TEST_F(TelnetCaller, CharacterModeKeysOneByOneAndTheNameBlank) {
   tmux.Type("2", false);
   ASSERT_TRUE(tmux.WaitFor("Please make a selection? 2")) << "echoed by the door: " << tmux.Pane().All();
   tmux.Command("resize-window -t t -x 90 -y 28");
-  Tmux::WaitUntil([] { return false; }, 1);
-  EXPECT_NE(ReadFile(node / "socat.log").find("ff fa 1f 00 5a 00 1c ff f0"), std::string::npos)
+  EXPECT_TRUE(Tmux::WaitUntil(
+      [&] { return ReadFile(node / "socat.log").find("ff fa 1f 00 5a 00 1c ff f0") != std::string::npos; }, 5))
       << "the client reported 90 x 28";
   tmux.Type("", true);
   ASSERT_TRUE(tmux.WaitFor("What Horse will win?")) << tmux.Pane().All();
   // One key, no Enter: it reaches the door at once (character mode).
   tmux.Type("3", false);
   ASSERT_TRUE(tmux.WaitFor("Want to change your horse?")) << tmux.Pane().All();
-  for (int i = 0; i < 4; ++i) {  // keep the horse, then the race's prompts
-    tmux.Type("", true);
-    Tmux::WaitUntil([] { return false; }, 1);
-  }
-  ASSERT_TRUE(tmux.WaitFor("Please make a selection?", "t", 20)) << tmux.Pane().All();
+  tmux.Type("", true);  // keep the horse
+  ASSERT_TRUE(tmux.WaitFor("Press <ENTER> to Continue")) << tmux.Pane().All();
+  tmux.Type("", true);  // the race runs to a winner's marker
+  ASSERT_TRUE(Tmux::WaitUntil(
+      [&] {
+        const Capture c = tmux.Pane();
+        for (int k = 1; k <= 5; ++k)
+          if (c.Text(2 * k + 5, 67, 3) == "*" + std::to_string(k) + "*") return true;
+        return false;
+      },
+      20))
+      << tmux.Pane().All();
+  tmux.Type("", true);
+  ASSERT_TRUE(tmux.WaitFor("Your balance is")) << tmux.Pane().All();
+  tmux.Type("", true);
+  ASSERT_TRUE(tmux.WaitFor("Please make a selection?")) << tmux.Pane().All();
   tmux.Type("q", true);
   ASSERT_TRUE(tmux.WaitFor("Would you like to see the Top Ten List?"));
   tmux.Type("n", false);

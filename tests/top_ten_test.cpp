@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "door/top_ten_store.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 #include "terminal/screen.h"
 #include "tests/support/caller_screen.h"

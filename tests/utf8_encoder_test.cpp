@@ -8,6 +8,8 @@
 #include "terminal/screen.h"
 #include "terminal/utf8_encoder.h"
 #include "tests/support/caller_screen.h"
+#include "tests/support/case_name.h"
+#include "tests/support/codec_cases.h"
 
 using terminal::Utf8Encoder;
 
@@ -15,15 +17,9 @@ namespace {
 
 const std::string E = "\x1b";
 
-struct Case {
-  const char* name;
-  std::string door;
-  std::string caller;
-};
+using testing_support::CodecCase;
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-const Case kCases[] = {
+const CodecCase kCases[] = {
     {"ascii", "Bet 10 on #3", "Bet 10 on #3"},
     {"horse", "\x15\x15", "\u00a7\u00a7"},
     {"low glyphs", "\x01\x03\x0e\x10\x18\x19\x1a\x1c\x1f", "\u263a\u2665\u266b\u25ba\u2191\u2193\u2192\u221f\u25bc"},
@@ -54,29 +50,12 @@ const Case kCases[] = {
      "ab\u2588" + E + "[1;33mcd\u00a2" + E + "7\u00a7"},
 };
 
-class EncoderCases : public ::testing::TestWithParam<Case> {};
+class EncoderCases : public ::testing::TestWithParam<CodecCase> {};
 
-TEST_P(EncoderCases, WholeByteByByteAndCutAnywhere) {
-  const Case& c = GetParam();
-  EXPECT_EQ(Utf8Encoder().Encode(c.door), c.caller) << "whole";
-  Utf8Encoder bytes;
-  std::string got;
-  for (char ch : c.door) got += bytes.Encode(std::string_view(&ch, 1));
-  EXPECT_EQ(got, c.caller) << "byte by byte";
-  for (size_t cut = 1; cut < c.door.size(); ++cut) {
-    Utf8Encoder h;
-    std::string halves = h.Encode(std::string_view(c.door).substr(0, cut));
-    halves += h.Encode(std::string_view(c.door).substr(cut));
-    EXPECT_EQ(halves, c.caller) << "cut at " << cut;
-  }
-}
+TEST_P(EncoderCases, WholeByteByByteAndCutAnywhere) { testing_support::ExpectEncodedInAnyPieces<Utf8Encoder>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, EncoderCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         testing_support::ByName());
 
 // Every byte alone: the PC's controls leave as themselves, every other byte
 // as the glyph a PC shows (the caller-screen model's own chart).

@@ -59,25 +59,26 @@ int PcColourIndex(int pc) {
   return (pc & 8) | kAnsiOrder[pc & 7];
 }
 
-// state: 0 text, 1 after ESC (and intermediates), 2 inside a CSI. Bytes of a
-// sequence below 128 pass for libvterm to judge; one of 128 or above is text.
-std::string Cp437StreamToUtf8(std::string_view bytes, int& state) {
+// Bytes of a sequence below 128 pass for libvterm to judge; one of 128 or
+// above is text.
+std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state, bool lowGlyphs) {
+  using enum StreamState;
   std::string out;
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x80) state = 0;
-    if (state == 0) {
-      if (b == 0x1B) state = 1;
-      if (b == 0x1B || PcActs(b)) out += ch;
+    if (b >= 0x80) state = kText;
+    if (state == kText) {
+      if (b == 0x1B) state = kEscape;
+      if (b == 0x1B || PcActs(b) || (!lowGlyphs && b < 0x20)) out += ch;
       else out += Cp437Glyph(b);
       continue;
     }
     out += ch;
-    if (b == 0x1B) state = 1;
-    else if (b == 0x18 || b == 0x1A) state = 0;
+    if (b == 0x1B) state = kEscape;
+    else if (b == 0x18 || b == 0x1A) state = kText;
     else if (b < 0x20) continue;
-    else if (state == 1) state = b == '[' ? 2 : b <= 0x2F ? 1 : 0;
-    else if (b >= 0x40 && b <= 0x7E) state = 0;
+    else if (state == kEscape) state = b == '[' ? kCsi : b <= 0x2F ? kEscape : kText;
+    else if (b >= 0x40 && b <= 0x7E) state = kText;
   }
   return out;
 }
@@ -94,8 +95,12 @@ CallerScreen::CallerScreen(int rows, int cols, CallerCharset charset)
 CallerScreen::~CallerScreen() { vterm_free(vt_); }
 
 void CallerScreen::Feed(std::string_view door) {
-  if (charset_ == CallerCharset::kUtf8) vterm_input_write(vt_, door.data(), door.size());
-  else FeedUtf8(Cp437StreamToUtf8(door, sequence_));
+  switch (charset_) {
+    case CallerCharset::kUtf8:
+    case CallerCharset::kBytes: FeedUtf8(door); break;
+    case CallerCharset::kCp437: FeedUtf8(Cp437StreamToUtf8(door, sequence_)); break;
+    case CallerCharset::kCp437LowControls: FeedUtf8(Cp437StreamToUtf8(door, sequence_, false)); break;
+  }
 }
 
 void CallerScreen::FeedUtf8(std::string_view utf8) {
@@ -108,8 +113,12 @@ void CallerScreen::FeedUtf8(std::string_view utf8) {
   vterm_input_write(vt_, s.data(), s.size());
 }
 
-void CallerScreen::SetUtf8(bool on) {
-  vterm_set_utf8(vt_, on ? 1 : 0);
+void CallerScreen::SetUtf8(bool on) { SetCharset(on ? CallerCharset::kUtf8 : CallerCharset::kBytes); }
+
+void CallerScreen::SetCharset(CallerCharset charset) {
+  charset_ = charset;
+  sequence_ = StreamState::kText;
+  vterm_set_utf8(vt_, charset == CallerCharset::kBytes ? 0 : 1);
   vterm_screen_reset(screen_, 1);  // the state takes the decoding at a reset
 }
 

@@ -5,7 +5,12 @@
 //   NUL, BEL, BS, TAB, LF, CR and ESC with its sequence act, FF clears the
 //   screen, every other byte is its glyph (byte 21 the section sign);
 // - a UTF-8 terminal: the bytes go to libvterm as they come, as a door in
-//   UTF-8 mode sends them.
+//   UTF-8 mode sends them;
+// - a code page 437 terminal that takes every byte below 32 as a control
+//   (PuTTY in its code page 437 mode): 128-255 and 32-126 are glyphs, the
+//   bytes below 32 act or are dropped as a VT terminal does;
+// - bytes: each byte as libvterm's 8-bit mode shows it (a terminal that does
+//   not decode UTF-8).
 // Rows and columns are 1-based like the door's.
 #pragma once
 
@@ -17,14 +22,18 @@ struct VTermScreen;
 
 namespace testing_support {
 
-enum class CallerCharset { kCp437, kUtf8 };
+enum class CallerCharset { kCp437, kUtf8, kCp437LowControls, kBytes };
 
 // The glyph a PC shows for a byte, as UTF-8 (this file's own table).
 const std::string& Cp437Glyph(unsigned char byte);
+// Where the stream stands between two bytes: in text, after ESC (and any
+// intermediates), or inside a CSI.
+enum class StreamState { kText, kEscape, kCsi };
 // Code page 437 bytes as a PC shows them, in UTF-8: the PC's controls and
 // escape sequences kept, every other byte its glyph. A sequence may span
-// calls through state (0 when none is open).
-std::string Cp437StreamToUtf8(std::string_view bytes, int& state);
+// calls through state (kText when none is open). With lowGlyphs false the
+// bytes below 32 stay as they are, for the terminal to take as controls.
+std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state, bool lowGlyphs = true);
 
 // A PC colour (0-15, blue first) as the palette index a terminal shows it
 // under (ANSI order, red first; 8-15 the bright ones): this file's own table.
@@ -49,8 +58,10 @@ class CallerScreen {
   // clears on FF (the sysop's console model).
   void FeedUtf8(std::string_view utf8);
   // A terminal that decodes UTF-8 (the default) or shows each byte as a
-  // character; resets the terminal.
+  // character: SetCharset(kUtf8 or kBytes).
   void SetUtf8(bool on);
+  // How Feed decodes what the door sends; resets the terminal.
+  void SetCharset(CallerCharset charset);
   // What the terminal answered (e.g. to ESC[6n), taken and cleared.
   std::string TakeAnswer();
 
@@ -69,7 +80,7 @@ class CallerScreen {
   VTermScreen* screen_;
   std::string answer_;
   CallerCharset charset_;
-  int sequence_ = 0;  // a sequence may span feeds
+  StreamState sequence_ = StreamState::kText;  // a sequence may span feeds
   int rows_, cols_;
 };
 

@@ -84,12 +84,13 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
       if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
       dup2(tty, 0);
       dup2(tty, 1);
+      if (stderrOnLine) dup2(tty, 2);
       if (tty > 2) close(tty);
     } else {
       dup2(null, 0);
       dup2(null, 1);
     }
-    dup2(err >= 0 ? err : null, 2);
+    if (!(onStdio && stderrOnLine)) dup2(err >= 0 ? err : null, 2);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -146,7 +147,7 @@ void DoorProcess::ReadAvailable() {
     if (n <= 0) break;
     received_.append(buf, static_cast<size_t>(n));
     if (terminalAnswers) {
-      screen.FeedUtf8(std::string_view(buf, static_cast<size_t>(n)));
+      screen.Feed(std::string_view(buf, static_cast<size_t>(n)));
       Write(screen.TakeAnswer());
     } else {
       screen.Feed(std::string_view(buf, static_cast<size_t>(n)));

@@ -52,11 +52,13 @@ class DoorProcess {
   bool onStdio = false;
   // With onStdio: what JAMBIX_COM1 says instead of `stdio` (say, the pty's own path).
   std::string stdioSetting = "stdio";
+  // With onStdio: standard error is the caller's pty too (the error log unused).
+  bool stderrOnLine = false;
 
   // ---- the caller ----
   bool answerCursorQuery = true;
   // libvterm as the caller's whole terminal: the door's bytes are fed as
-  // they come (screen.SetUtf8 says how it decodes them) and the model's own
+  // they come (screen.SetCharset says how it decodes them) and the model's own
   // answers (its cursor reports) go back to the door, in place of the
   // canned answer above.
   bool terminalAnswers = false;

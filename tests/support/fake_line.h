@@ -25,6 +25,7 @@ class FakeLine : public platform::SerialLine {
   // Opens as Open does, whatever the port; records the comm type and handle.
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
   void SetUtf8(bool on) override { utf8 = on; }
+  void SetGlyphStandIns(bool on) override { standIns = on; }
 
   // Queues bytes as if the caller typed them.
   void Feed(const std::string& bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
@@ -41,6 +42,7 @@ class FakeLine : public platform::SerialLine {
   int lastCommType = -1;  // -1: opened by Open
   int32_t lastHandle = -1;
   bool utf8 = false;  // the character set on the wire
+  bool standIns = false;  // the PC glyphs below 32 as stand-ins
   // Called after each accepted send (a test caller answering a query).
   std::function<void(std::string_view)> onSend;
 };

@@ -1,0 +1,104 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/error_numbers.h"
+#include "platform/regular_file.h"
+#include "platform/run_time_error.h"
+
+namespace platform {
+namespace {
+
+// Wakes a blocked lock wait every kLockCheckSeconds (SIGALRM from a timer of
+// its own) while it lives, so the wait can look at the clock and ask whether
+// to stop. The handler does nothing: the interruption (EINTR) is the point.
+extern "C" void OnLockCheck(int) {}
+
+class LockCheckTicks {
+ public:
+  LockCheckTicks() {
+    struct sigaction sa {};
+    sa.sa_handler = OnLockCheck;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: the tick must end the blocked fcntl
+    ::sigaction(SIGALRM, &sa, &savedAction_);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &alarm, &savedMask_);
+    struct sigevent ev {};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    armed_ = ::timer_create(CLOCK_MONOTONIC, &ev, &timer_) == 0;
+    if (armed_) {
+      struct itimerspec period {};
+      period.it_value.tv_nsec = static_cast<long>(kLockCheckSeconds * 1e9);
+      period.it_interval = period.it_value;
+      armed_ = ::timer_settime(timer_, 0, &period, nullptr) == 0;
+    }
+  }
+  ~LockCheckTicks() {
+    ::timer_delete(timer_);  // no tick comes after this, so the handler can go
+    ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+    ::sigaction(SIGALRM, &savedAction_, nullptr);
+  }
+  LockCheckTicks(const LockCheckTicks&) = delete;
+  LockCheckTicks& operator=(const LockCheckTicks&) = delete;
+  // Without a timer the wait tries without blocking and sleeps between tries.
+  bool armed() const { return armed_; }
+
+ private:
+  timer_t timer_{};
+  bool armed_ = false;
+  struct sigaction savedAction_ {};
+  sigset_t savedMask_{};
+};
+
+double MonotonicSeconds() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path, const std::function<bool()>& stop, double maxSeconds) {
+  // The lock file is never removed: removing it would let a second process
+  // lock a fresh file while a first still holds the old one.
+  const std::string lockPath = Locate(path + ".LCK");
+  UniqueFd fd(OpenRegular(lockPath, O_RDWR | O_CREAT));
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  if (::fcntl(fd.get(), F_SETLK, &lock) == 0) {
+    fd_ = std::move(fd);
+    return;
+  }
+  if (errno != EACCES && errno != EAGAIN && errno != EINTR) FailWith(errno, lockPath);
+
+  // Held elsewhere: wait in the kernel, woken by the ticks (and by SIGTERM
+  // and SIGHUP, whose handlers do not restart the call) to look again.
+  const double deadline = MonotonicSeconds() + maxSeconds;
+  LockCheckTicks ticks;
+  for (;;) {
+    if (stop && stop()) return;  // not held
+    if (MonotonicSeconds() >= deadline) throw RunTimeError{err::kPermissionDenied};
+    if (::fcntl(fd.get(), ticks.armed() ? F_SETLKW : F_SETLK, &lock) == 0) break;
+    if (errno != EINTR && errno != EACCES && errno != EAGAIN) FailWith(errno, lockPath);
+    if (!ticks.armed()) {
+      struct timespec nap {0, static_cast<long>(kLockCheckSeconds * 1e9)};
+      ::nanosleep(&nap, nullptr);
+    }
+  }
+  fd_ = std::move(fd);
+}
+
+
+}  // namespace platform

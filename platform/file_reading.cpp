@@ -1,0 +1,112 @@
+#include "platform/file_reading.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/error_numbers.h"
+#include "platform/regular_file.h"
+#include "platform/run_time_error.h"
+#include "platform/unique_fd.h"
+
+namespace platform {
+namespace {
+
+// Reads until the end, or until stop says the bytes so far are enough.
+template <typename Enough>
+std::string ReadUntil(int fd, const std::string& path, size_t limit, Enough enough) {
+  std::string bytes;
+  char buffer[65536];
+  while (bytes.size() < limit) {
+    size_t want = limit - bytes.size() < sizeof buffer ? limit - bytes.size() : sizeof buffer;
+    ssize_t n = ::read(fd, buffer, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailWith(errno, path);
+    }
+    if (n == 0) break;
+    size_t from = bytes.size();
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (enough(bytes, from)) break;
+  }
+  return bytes;
+}
+
+std::string ReadAll(int fd, const std::string& path) {
+  return ReadUntil(fd, path, std::string().max_size(), [](const std::string&, size_t) { return false; });
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string resolved = Locate(path);
+  UniqueFd fd(OpenRegular(resolved, O_RDONLY));
+  return ReadAll(fd.get(), resolved);
+}
+
+std::vector<std::string> ReadTextLines(const std::string& path, size_t minLines, size_t maxLines) {
+  const std::string resolved = Locate(path);
+  UniqueFd fd(OpenRegular(resolved, O_RDONLY));
+  std::string bytes;
+  if (maxLines == kAllLines) {
+    bytes = ReadAll(fd.get(), resolved);
+  } else {
+    // Enough once the wanted lines have ended or the text has (Ctrl-Z).
+    size_t ends = 0;
+    const size_t limit = maxLines < SIZE_MAX / kLongestLineRead ? maxLines * kLongestLineRead : SIZE_MAX;
+    bytes = ReadUntil(fd.get(), resolved, limit, [&](const std::string& b, size_t from) {
+      for (size_t i = from; i < b.size(); ++i) {
+        if (b[i] == '\x1a') return true;
+        if (b[i] == '\r' || (b[i] == '\n' && (i == 0 || b[i - 1] != '\r'))) ++ends;
+      }
+      return ends >= maxLines;
+    });
+  }
+  // A DOS text file ends at its first Ctrl-Z: what follows (an art file's
+  // trailer record, a drop file's end marker) is not text.
+  if (size_t eof = bytes.find('\x1a'); eof != std::string::npos) bytes.resize(eof);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < bytes.size() && lines.size() < maxLines) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(bytes.substr(start, i - start));
+      ++i;
+      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < bytes.size() && lines.size() < maxLines) lines.push_back(bytes.substr(start));
+  if (lines.size() < minLines) throw RunTimeError{err::kInputPastEnd};
+  return lines;
+}
+
+std::string ReadRecord(const std::string& path, int64_t recordNumber, size_t size) {
+  if (recordNumber < 1) throw RunTimeError{err::kBadRecordNumber};
+  std::string resolved = Locate(path);
+  UniqueFd fd(OpenRegular(resolved, O_RDONLY));
+  std::string record(size, '\0');
+  // An offset beyond what off_t holds is no record at all.
+  if (static_cast<uint64_t>(recordNumber - 1) > static_cast<uint64_t>(INT64_MAX) / (size ? size : 1)) {
+    throw RunTimeError{err::kBadRecordNumber};
+  }
+  off_t offset = static_cast<off_t>((recordNumber - 1) * static_cast<int64_t>(size));
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd.get(), record.data() + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailWith(errno, resolved);
+    }
+    if (n == 0) break;  // the rest stays NUL
+    done += static_cast<size_t>(n);
+  }
+  return record;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Where the door's file operations find and open a file: the name found the
+// DOS way, then its links followed under the link rules; and only a regular
+// file is opened. A device, FIFO, socket or directory where a file was named
+// is RunTimeError 75 and is never opened for writing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform {
+
+// The path as the door opens it: DOS names resolved, then links followed.
+std::string Locate(const std::string& path);
+
+// Opens the regular file at path (already located) with flags, close-on-exec.
+// Anything else is 75 and a device is never opened (opening a serial port
+// alone moves its modem lines); a failed open throws its error number.
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0666);
+
+// RunTimeError 75, for what is not a regular file.
+[[noreturn]] void NotARegularFile();
+
+}  // namespace platform
