@@ -172,6 +172,7 @@ class Door {
   // door_exit.cpp / error_trap.cpp
   bool exiting_ = false;
   int pendingError_ = 0;  // an error number for DoorExit's log line
+  std::string pendingNote_;  // what the failed step left (a kept copy), logged with it
 
   // Further private state of a concern goes below, one block per file.
   // --- output.cpp ---
@@ -212,7 +213,8 @@ class Door {
   int errorNumber_ = 0;       // the most recent error, passed over or not
   [[noreturn]] void EndAfterSecondFailure();
   // Appends "Jambix: ERROR # n<where> ON date AT time" to JAMBIX.ERR (the
-  // trap names the line, DoorExit's closing entry does not).
+  // trap names the line, DoorExit's closing entry does not), then the
+  // pending note, if any, as "Jambix: <note>".
   void LogError(int errorNumber, const std::string& where);
   // --- read_*.cpp / door_exit.cpp ---
   // The drop file was not there when its reader looked: DoorExit does not

@@ -120,6 +120,7 @@ void Door::DoorExit(const std::string& answer) {
     } catch (const platform::RunTimeError& e) {
       if (!trapping_) throw;
       pendingError_ = e.number;
+      if (!e.note.empty()) pendingNote_ = e.note;
     }
   };
 

@@ -19,6 +19,7 @@ void Door::RunTrapped(const std::function<void()>& body) {
     return;
   } catch (const platform::RunTimeError& e) {
     number = e.number;
+    pendingNote_ = e.note;
   }
   // A 5 is passed over where it is raised; one that reaches here has already
   // abandoned the body, which cannot be resumed, so the visit ends in order
@@ -29,6 +30,7 @@ void Door::RunTrapped(const std::function<void()>& body) {
       DoorExit("Y");
     } catch (const platform::RunTimeError& e) {
       number = e.number;
+      if (!e.note.empty()) pendingNote_ = e.note;
     }
   }
   EndAfterSecondFailure();
@@ -65,8 +67,11 @@ void Door::ErrorTrap(int errorNumber) {
 
 void Door::LogError(int errorNumber, const std::string& where) {
   const platform::ClockReading now = p_.clock.Now();
-  platform::AppendToFile("JAMBIX.ERR", "Jambix: ERROR # " + PrintedNumber(errorNumber) + where + " ON " +
-                                           platform::DateText(now) + " AT " + platform::TimeText(now) + "\r\n");
+  std::string entry = "Jambix: ERROR # " + PrintedNumber(errorNumber) + where + " ON " + platform::DateText(now) +
+                      " AT " + platform::TimeText(now) + "\r\n";
+  if (!pendingNote_.empty()) entry += "Jambix: " + pendingNote_ + "\r\n";
+  platform::AppendToFile("JAMBIX.ERR", entry);
+  pendingNote_.clear();
 }
 
 void Door::EndAfterSecondFailure() {

@@ -77,7 +77,10 @@ FileLock::FileLock(const std::string& path, const std::function<bool()>& stop, d
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
-  if (::fcntl(fd.get(), F_SETLK, &lock) == 0) {
+  // An open-file-description lock: held by this descriptor alone, so no
+  // other close of the lock file in the process drops it, as it would a
+  // POSIX record lock.
+  if (::fcntl(fd.get(), F_OFD_SETLK, &lock) == 0) {
     fd_ = std::move(fd);
     return;
   }
@@ -90,7 +93,7 @@ FileLock::FileLock(const std::string& path, const std::function<bool()>& stop, d
   for (;;) {
     if (stop && stop()) return;  // not held
     if (MonotonicSeconds() >= deadline) throw RunTimeError{err::kPermissionDenied};
-    if (::fcntl(fd.get(), ticks.armed() ? F_SETLKW : F_SETLK, &lock) == 0) break;
+    if (::fcntl(fd.get(), ticks.armed() ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) break;
     if (errno != EINTR && errno != EACCES && errno != EAGAIN) FailWith(errno, lockPath);
     if (!ticks.armed()) {
       struct timespec nap {0, static_cast<long>(kLockCheckSeconds * 1e9)};

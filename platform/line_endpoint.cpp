@@ -131,7 +131,8 @@ LineEndpoint Door32Endpoint(int commType, int32_t handle, int port) {
       if (IsOpenDescriptor(handle) && IsSocket(handle)) return LineEndpoint::Descriptor(handle, Protocol::kTelnet);
       if (IsOpenDescriptor(handle) && isatty(handle)) return LineEndpoint::Descriptor(handle, Protocol::kRaw);
       return LineEndpoint::Stdio();
-    default: break;
+    default:
+      break;
   }
   throw RunTimeError{err::kDeviceUnavailable};
 }
@@ -139,7 +140,8 @@ LineEndpoint Door32Endpoint(int commType, int32_t handle, int port) {
 bool OpenEndpoint(const LineEndpoint& endpoint, int& in, int& out) {
   in = out = -1;
   switch (endpoint.kind) {
-    case LineEndpoint::Kind::kNone: return false;
+    case LineEndpoint::Kind::kNone:
+      return false;
     case LineEndpoint::Kind::kDescriptor:
       in = out = OwnDescriptor(endpoint.fd, O_RDWR);
       return in >= 0;

@@ -220,7 +220,13 @@ void LinuxSerialLine::CloseDescriptors() {
 }
 
 void LinuxSerialLine::OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) {
-  LineEndpoint endpoint = Door32Endpoint(commType, handle, port);
+  LineEndpoint endpoint;
+  try {
+    endpoint = Door32Endpoint(commType, handle, port);
+  } catch (const RunTimeError&) {
+    if (!found_) TellFirstOpen(-1, -1);
+    throw;
+  }
   if (found_ && !(found_->endpoint == endpoint)) Release();
   handleEndpoint_ = std::move(endpoint);
   Open(port, 8, 0, speed, handshake);
@@ -308,7 +314,10 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   }
   int in = -1, out = -1;
   if (!OpenEndpoint(endpoint, in, out)) {
-    if (!found_) throw RunTimeError{err::kDeviceUnavailable};
+    if (!found_) {
+      TellFirstOpen(-1, -1);
+      throw RunTimeError{err::kDeviceUnavailable};
+    }
     // It was open before: its device has gone with the caller (a pty's node
     // vanishes when the master closes).
     open_ = true;
@@ -322,13 +331,22 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   if (first) Capture(endpoint);
   if (!ApplyDoorMode(dataBits, parity, speed, handshake) && first) {
     Release();  // a line that cannot be set raw is no line: back as found
+    TellFirstOpen(-1, -1);
     throw RunTimeError{err::kDeviceUnavailable};
   }
   open_ = true;
+  if (first) TellFirstOpen(in_, out_);
   if (first && telnet_) {
     pending_ = telnetCodec_.Offer();
     WritePending();
   }
+}
+
+void LinuxSerialLine::TellFirstOpen(int in, int out) {
+  if (!firstOpen_) return;
+  auto told = std::move(firstOpen_);
+  firstOpen_ = nullptr;
+  told(in, out);
 }
 
 void LinuxSerialLine::Close() {

@@ -51,6 +51,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +121,10 @@ class LinuxSerialLine : public SerialLine {
   void Flush() override;
   bool ReopenTellsCarrier() const override { return !found_ || modem_; }
 
+  // Told once, at the end of the first Open or OpenHandle: the line's
+  // descriptors, or -1, -1 when it could not be opened.
+  void OnFirstOpen(std::function<void(int in, int out)> told) { firstOpen_ = std::move(told); }
+
   const SerialCounters& Counters() const { return counters_; }
   void ResetCounters() { counters_ = SerialCounters{}; }
 
@@ -132,6 +137,7 @@ class LinuxSerialLine : public SerialLine {
   void Capture(const LineEndpoint& endpoint);
   bool ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake);
   void Drain();
+  void TellFirstOpen(int in, int out);
   void GiveBack();
   void CloseDescriptors();
   void Fill();
@@ -144,6 +150,7 @@ class LinuxSerialLine : public SerialLine {
   }
 
   double stallSeconds_;
+  std::function<void(int, int)> firstOpen_;
   bool open_ = false;
   bool lost_ = false;   // the far end hung up, or a send stalled: stays until Open
   bool event_ = false;  // the carrier-loss event, raised and not yet taken

@@ -38,7 +38,8 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }  // namespace
 
 // The slave raw, as a BBS host sets its line before the door runs.
-DoorProcess::DoorProcess() : pty_(PtyPair::Options{.rawSlave = true, .nonBlockingMaster = true}) {}
+DoorProcess::DoorProcess(int rows, int cols)
+    : pty_(PtyPair::Options{.rawSlave = true, .nonBlockingMaster = true, .rows = rows, .cols = cols}) {}
 
 DoorProcess::~DoorProcess() {
   if (pid_ > 0 && !ended_) {
@@ -57,9 +58,18 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
                         const std::vector<std::string>& arguments, const std::string& errorLog) {
   // Everything the child needs is made before the fork: it only execs.
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (strncmp(*e, "JAMBIX_COM", 10) != 0) env.emplace_back(*e);
-  env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : pty_.path()));
+  auto given = [&](const char* entry) {
+    for (const std::string& e : environment) {
+      const size_t name = e.find('=') + 1;
+      if (strncmp(entry, e.c_str(), name) == 0) return true;
+    }
+    return false;
+  };
+  if (!exactEnvironment)
+    for (char** e = environ; *e != nullptr; ++e)
+      if (strncmp(*e, "JAMBIX_COM", 10) != 0 && !given(*e)) env.emplace_back(*e);
+  env.insert(env.end(), environment.begin(), environment.end());
+  if (mapCom1) env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : pty_.path()));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -91,6 +101,12 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
       dup2(null, 1);
     }
     if (!(onStdio && stderrOnLine)) dup2(err >= 0 ? err : null, 2);
+    if (slaveAt >= 0) {
+      const int again = open(pty_.path().c_str(), O_RDWR | O_NOCTTY);
+      if (again < 0 || dup2(again, slaveAt) != slaveAt) _exit(124);
+      if (again != slaveAt) close(again);
+    }
+    if (onlyStandardDescriptors) close_range(3, ~0U, 0);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -28,7 +28,8 @@ namespace testing_support {
 
 class DoorProcess {
  public:
-  DoorProcess();  // opens the pty pair; the slave is set raw
+  // Opens the pty pair, rows x cols when given; the slave is set raw.
+  explicit DoorProcess(int rows = 0, int cols = 0);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
@@ -52,6 +53,17 @@ class DoorProcess {
   bool onStdio = false;
   // With onStdio: what JAMBIX_COM1 says instead of `stdio` (say, the pty's own path).
   std::string stdioSetting = "stdio";
+  // False: no JAMBIX_COM1 at all (a host that knows nothing of the port map).
+  bool mapCom1 = true;
+  // NAME=VALUE entries in place of the test's own of those names; with
+  // exactEnvironment they are the door's whole environment (plus
+  // JAMBIX_COM1 when mapped).
+  std::vector<std::string> environment;
+  bool exactEnvironment = false;
+  // Descriptors 0-2 only, as a host that starts the door on a fresh pty.
+  bool onlyStandardDescriptors = false;
+  // >= 0: the slave opened again at this descriptor (a handle a host names).
+  int slaveAt = -1;
   // With onStdio: standard error is the caller's pty too (the error log unused).
   bool stderrOnLine = false;
 
