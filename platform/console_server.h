@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/waiter.h"
+#include "terminal/console.h"
 #include "terminal/console_frames.h"
 
 namespace platform {
@@ -34,7 +34,7 @@ class ConsoleServer : public WaitSource {
  public:
   // helloSeconds: how long a connection may go without asking for anything.
   static constexpr double kHelloSeconds = 5.0;
-  explicit ConsoleServer(Console& console, double helloSeconds = kHelloSeconds);
+  explicit ConsoleServer(terminal::Console& console, double helloSeconds = kHelloSeconds);
   ~ConsoleServer() override;
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;
@@ -65,7 +65,7 @@ class ConsoleServer : public WaitSource {
   // Closes the consoles that have gone or were dropped; the keyboard passes on.
   void Sweep();
 
-  Console& console_;
+  terminal::Console& console_;
   double helloSeconds_;
   bool tried_ = false;
   int listenFd_ = -1;

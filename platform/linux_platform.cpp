@@ -34,7 +34,7 @@ class NodeKeyboard : public Keyboard {
 }  // namespace
 
 // The sysop's screen, painted once the terminal is this node's.
-class LinuxPlatform::LocalDisplay : public Display {
+class LinuxPlatform::LocalDisplay : public terminal::Display {
  public:
   explicit LocalDisplay(TerminalClaim& claim) : claim_(claim) {}
   void Show(const terminal::Screen& screen, uint64_t bells) override {
@@ -75,7 +75,7 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv) {
     keyboard_->Taken(terminal);
     shell_->SetTerminal(&terminal);
   });
-  console_ = std::make_unique<Console>(std::make_unique<LocalDisplay>(*claim_));
+  console_ = std::make_unique<terminal::Console>(std::make_unique<LocalDisplay>(*claim_));
   line_ = std::make_unique<LinuxSerialLine>();
   line_->OnFirstOpen([this](int in, int out) { claim_->LineOpened(in, out); });
   keyboard_ = std::make_unique<LocalKeys>(*claim_);

@@ -21,12 +21,12 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
+#include "terminal/console.h"
 
 namespace platform {
 
@@ -46,7 +46,7 @@ class LinuxPlatform {
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
   SerialLine& line();
-  Console& console() { return *console_; }
+  terminal::Console& console() { return *console_; }
   Keyboard& keyboard();
   Clock& clock();
   Waiter& waiter();
@@ -63,7 +63,7 @@ class LinuxPlatform {
   class LocalDisplay;
   class LocalKeys;
   std::unique_ptr<TerminalClaim> claim_;
-  std::unique_ptr<Console> console_;
+  std::unique_ptr<terminal::Console> console_;
   std::unique_ptr<LinuxSerialLine> line_;
   std::unique_ptr<LocalKeys> keyboard_;
   std::unique_ptr<ConsoleServer> server_;

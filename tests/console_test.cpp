@@ -160,7 +160,9 @@ class NodeConsole : public ::testing::Test {
   // The welcome, Enter, no instructions: the main menu, with the socket there.
   void ToMainMenu(DoorProcess& d) {
     ASSERT_TRUE(testing_support::ToMainMenu(d)) << logs.Read("stderr");
-    ASSERT_TRUE(node.Exists(kSocket));
+    // Made at the node's first wait with nothing to read, which a quick
+    // caller can keep from coming until the menu.
+    ASSERT_TRUE(d.WaitUntil([&] { return node.Exists(kSocket); }));
   }
 
   void Quit(DoorProcess& d) {

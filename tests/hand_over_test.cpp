@@ -184,6 +184,28 @@ TEST(EnigmaHandOver, TheCallerIsServedAndHoldsNoSysopKeys) {
 
 namespace {
 
+// Before any drop file is read no line has been tried: a configuration
+// error is the sysop's, shown on the door's own terminal, which is then
+// given back as found.
+TEST(ConfigurationError, IsShownOnTheDoorsOwnTerminal) {
+  DoorProcess door(25, 80);
+  ASSERT_TRUE(door.Ready());
+  TempDir node;
+  testing_support::WriteNode(node, testing_support::Com1DoorSys(), "C:\\BBS\\CALLINFO.BB");
+  door.onStdio = true;
+  door.mapCom1 = false;
+  termios before{};
+  ASSERT_EQ(tcgetattr(door.SlaveFd(), &before), 0);
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", node / "stderr"));
+  EXPECT_TRUE(door.WaitForText("Configuration error!")) << node.Read("stderr") << door.Received();
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_NE(door.Received().find("Must specify path to PCBOARD.SYS"), std::string::npos);
+  termios after{};
+  ASSERT_EQ(tcgetattr(door.SlaveFd(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
 // Reads the terminal's master side into seen until done() holds; false at the deadline.
 bool ReadUntil(int master, std::string& seen, const std::function<bool()>& done, double seconds = 10) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
