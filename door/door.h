@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -217,12 +218,18 @@ class Door {
   // pending note, if any, as "Jambix: <note>".
   void LogError(int errorNumber, const std::string& where);
   // --- read_*.cpp / door_exit.cpp ---
-  // The drop file was not there when its reader looked: DoorExit does not
-  // make one up from blank fields. (One removed later is still written, and
-  // a failure to write it is an error.)
-  bool dropFileMissing_ = false;
-  // A reader's first steps: the three kind flags, the missing-file note, and
-  // the ending for a file below its minimum length.
+  // From a reader's start until it has the drop file's bytes in hand. While
+  // it holds, DoorExit never writes the file: one that was missing, or could
+  // not be opened or read (no read permission, no descriptors left, a failing
+  // disk), stays exactly as the BBS left it instead of being made up from
+  // fields never read. (One read and removed later is still written, and a
+  // failure to write it is an error.)
+  bool dropFileUnread_ = false;
+  // Lines of a text drop file whose number did not fit its field, as read,
+  // by line number: written back so (the visit ends with error 6).
+  std::map<size_t, std::string> unconvertedLines_;
+  // A reader's first steps: the kind flags, the file marked unread, and the
+  // ending for a file below its minimum length.
   void BeginDropFile(ShortFileKind kind, int64_t minimumBytes);
 };
 

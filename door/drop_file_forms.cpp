@@ -60,7 +60,8 @@ std::string CallInfoCodeFromSpeed(const std::string& connectSpeed, const std::st
 }
 
 void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
-                      const std::function<void(size_t, const std::string&)>& convert) {
+                      const std::function<void(size_t, const std::string&)>& convert,
+                      std::map<size_t, std::string>* unconverted) {
   const size_t count = lines.size() < expected ? lines.size() : expected;
   int firstError = 0;
   for (size_t n = 1; n <= count; ++n) {
@@ -68,6 +69,7 @@ void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
       convert(n, lines[n - 1]);
     } catch (const platform::RunTimeError& e) {
       if (firstError == 0) firstError = e.number;
+      if (unconverted != nullptr) (*unconverted)[n] = lines[n - 1];
     }
   }
   if (count < expected) throw platform::RunTimeError{platform::err::kInputPastEnd};

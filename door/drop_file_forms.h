@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,13 @@ std::string CallInfoCodeFromSpeed(const std::string& connectSpeed, const std::st
 // text) for each line 1..expected in order. A number that does not fit in one
 // line (RunTimeError) does not stop the later ones; the first is raised once
 // every line has run, so the write-back after the report keeps the BBS's
-// later lines. A file with fewer lines converts the ones it has (a number
-// that does not fit leaves its field 0 and does not hide the shortage) and is
-// Input Past End.
+// later lines; each line that failed is put in unconverted (when given) as
+// read, for the write-back to give back as it was. A file with fewer lines
+// converts the ones it has (a number that does not fit leaves its field 0
+// and does not hide the shortage) and is Input Past End.
 void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
-                      const std::function<void(size_t, const std::string&)>& convert);
+                      const std::function<void(size_t, const std::string&)>& convert,
+                      std::map<size_t, std::string>* unconverted = nullptr);
 
 // The drop file is shorter than minimum bytes: bell, "Error reading " + the
 // path on the local console (how depends on the kind), the wait, and the end

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -73,9 +74,11 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string prog = program;
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv{prog.data()};
+  std::vector<std::string> args = launcher;
+  args.push_back(program);
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::string prog = args.front();
+  std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -107,6 +110,9 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
       if (again != slaveAt) close(again);
     }
     if (onlyStandardDescriptors) close_range(3, ~0U, 0);
+    if (user && (setgroups(0, nullptr) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
+                 setresuid(user->uid, user->uid, user->uid) != 0))
+      _exit(124);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }

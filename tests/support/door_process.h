@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ class DoorProcess {
   bool onStdio = false;
   // With onStdio: what JAMBIX_COM1 says instead of `stdio` (say, the pty's own path).
   std::string stdioSetting = "stdio";
+  // The door's user and group when they are not the test's (the test must
+  // be root): taken in the child once the pty is joined, just before the exec.
+  struct User {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::optional<User> user;
+  // What the door is started under (a tracer and its options): the door's
+  // path and arguments follow these words on the command line.
+  std::vector<std::string> launcher;
   // False: no JAMBIX_COM1 at all (a host that knows nothing of the port map).
   bool mapCom1 = true;
   // NAME=VALUE entries in place of the test's own of those names; with
