@@ -58,7 +58,7 @@ void Door::RefuseCaller(const std::string& line, const std::string& why) {
 
 void Door::ServerInit() {
   DoorState& s = state;
-  const ServerFile& f = *server_;
+  const ServerFile& f = *server_.file;
   s.BbsName = f.bbsName;
   s.SysopFirstName = f.sysopFirstName;
   s.SysopLastName = f.sysopLastName;
@@ -86,12 +86,12 @@ void Door::ServerInit() {
   }
   const ServerCaller caller = AdmitCaller(f, handshake, address);
   if (!caller.admitted) RefuseCaller(kUnknownBbs, "REFUSED " + from + ": " + caller.reason);
-  if (!lease_->Take(f.firstNode, f.lastNode)) {
+  if (!server_.lease->Take(f.firstNode, f.lastNode)) {
     const int nodes = f.lastNode - f.firstNode + 1;
     RefuseCaller("All " + std::to_string(nodes) + " nodes are busy; please try again later.",
                  "ALL " + std::to_string(nodes) + " NODES BUSY FOR " + caller.name + " OF " + caller.tag);
   }
-  s.NodeNumber = lease_->Node();
+  s.NodeNumber = server_.lease->Node();
   s.CallerName = caller.name;
   s.BbsTag = caller.tag;
   const std::string speed = SpeedOf(handshake);
