@@ -123,7 +123,8 @@ void Door::WaitForInput(double maxSeconds, double now) {
 // What a list of the running nodes shows; a copy in memory, nothing written.
 void Door::PublishStatus() {
   const DoorState& s = state;
-  p_.console.Publish({s.NodeNumber, s.CallerName, s.MinutesLeft, platform::HourMinuteText(s.StartMinutes)});
+  p_.console.Publish(
+      {s.NodeNumber, s.CallerName, s.MinutesLeft, platform::HourMinuteText(s.StartMinutes), s.BbsTag});
 }
 
 void Door::Randomize() { p_.random.Seed(Now()); }
