@@ -91,18 +91,8 @@ std::string CallInfoText(const DoorState& s, const std::string& timeNow,
 
 }  // namespace
 
-void Door::BeginDropFile(ShortFileKind k, int64_t minimumBytes) {
-  DoorState& s = state;
-  s.DropPcboard = k == ShortFileKind::kPcboard ? 1 : 0;
-  s.DropDoorSys = k == ShortFileKind::kDoorSys ? 1 : 0;
-  s.DropCallInfo = k == ShortFileKind::kCallInfo ? 1 : 0;
-  s.DropDoor32 = k == ShortFileKind::kDoor32 ? 1 : 0;
-  dropFileUnread_ = true;
-  EndIfDropFileShort(*this, minimumBytes, k);
-}
-
 void Door::DoorExit(const std::string& answer) {
-  exiting_ = true;  // from here on no event is served
+  ending_.exiting = true;  // from here on no event is served
   DoorState& s = state;
 
   if (UpperCase(answer) == "Y") {
@@ -110,16 +100,14 @@ void Door::DoorExit(const std::string& answer) {
     // The pad centres from column 1; line breaks keep the column, so after a
     // text that stopped mid-line (a centred one stops at 80) the goodbye
     // would start there and wrap.
-    DisplayText(CentringPad("Thank YOU FOR USING " + s.ProgramTitle) + "Thank you for using ", 14, 0,
-                0, 0, 0, 1, 0, 0, 0);
-    DisplayText(s.ProgramTitle, 12, 0, 0, 0, 0, 0, 1, 0, 0);
+    ShowText(CentringPad("Thank YOU FOR USING " + s.ProgramTitle) + "Thank you for using ", {.fg = 14, .col = 1});
+    ShowText(s.ProgramTitle, {.fg = 12, .newLine = true});
     NewLines(1);
     const std::string bbs = Trim(s.BbsName);
-    DisplayText(CentringPad("PLEASE WAIT WHILE " + bbs + " RELOADS.") + "Please wait while ", 11, 0,
-                0, 0, 0, 0, 0, 0, 0);
-    DisplayText(bbs, 13, 0, 0, 0, 0, 0, 0, 0, 0);
-    DisplayText(" reloads.", 11, 0, 0, 0, 0, 0, 0, 0, 0);
-    DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+    ShowText(CentringPad("PLEASE WAIT WHILE " + bbs + " RELOADS.") + "Please wait while ", {.fg = 11});
+    ShowText(bbs, {.fg = 13});
+    ShowText(" reloads.", {.fg = 11});
+    ShowText(" ", {.fg = 15, .newLine = true});
     NewLines(2);
   }
 
@@ -130,9 +118,9 @@ void Door::DoorExit(const std::string& answer) {
     try {
       action();
     } catch (const platform::RunTimeError& e) {
-      if (!trapping_) throw;
-      pendingError_ = e.number;
-      if (!e.note.empty()) pendingNote_ = e.note;
+      if (!trap_.trapping) throw;
+      ending_.pendingError = e.number;
+      if (!e.note.empty()) ending_.pendingNote = e.note;
     }
   };
 
@@ -152,8 +140,8 @@ void Door::DoorExit(const std::string& answer) {
     // its open or read failed) is left as it is.
   });
 
-  if (pendingError_ != 0) {
-    step([&] { LogError(pendingError_, ""); });
+  if (ending_.pendingError != 0) {
+    step([&] { LogError(ending_.pendingError, ""); });
   }
 
   if (s.LocalMode == 0) {

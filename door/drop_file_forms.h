@@ -1,7 +1,7 @@
 // Pieces the drop-file readers and DoorExit's writers share: substrings that
 // clamp at the end of a text (a short field gives a shorter piece, never a
-// fault), the CALLINFO.BBS speed codes both ways, the fixed-record fields, and
-// the ending for a drop file below its minimum length.
+// fault), the CALLINFO.BBS speed codes both ways, the fixed-record fields,
+// the line-by-line conversion, and the drop file's kinds.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace door {
-
-class Door;
 
 // The first n bytes, n bytes from 1-based position start, the last n bytes.
 std::string LeftPart(const std::string& s, size_t n);
@@ -45,10 +43,7 @@ void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
                       const std::function<void(size_t, const std::string&)>& convert,
                       std::map<size_t, std::string>* unconverted = nullptr);
 
-// The drop file is shorter than minimum bytes: bell, "Error reading " + the
-// path on the local console (how depends on the kind), the wait, and the end
-// of the program (throws ProgramEnd). Nothing is written or logged.
+// A drop file's kind, for the readers' first steps (Door::BeginDropFile).
 enum class ShortFileKind { kPcboard, kDoorSys, kCallInfo, kDoor32 };
-void EndIfDropFileShort(Door& door, int64_t minimum, ShortFileKind kind);
 
 }  // namespace door

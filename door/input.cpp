@@ -111,7 +111,7 @@ void Door::GetInput(int16_t maximum) {
     s.CurRow = OnScreen(s.CurRow, 25);
     if (s.CurCol > kLastColumn && !shown.empty()) shown.back() = false;
     s.CurCol = OnScreen(s.CurCol, kLastColumn);
-    DisplayText(std::string(1, k), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+    ShowText(std::string(1, k), {.fg = colour});
     line += k;
     shown.push_back(true);
     s.InputText = line;
@@ -228,7 +228,7 @@ bool Door::KeyboardTimeoutAt(float since, double now) {
   float elapsed = IdleElapsed(since, now);
   if (elapsed > kIdleLimit) {
     NewLines(2);
-    DisplayText("Keyboard timeout after 5 minutes . . .", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("Keyboard timeout after 5 minutes . . .", {.fg = 12, .newLine = true, .centre = true, .beep = true});
     DelaySeconds(3);
     DoorExit("Y");
   }

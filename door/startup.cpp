@@ -60,7 +60,7 @@ void ReadConfiguration(DoorState& s, const std::string& commandLine) {
 // Nothing is set up yet for the caller: the message is the sysop's alone,
 // and no drop file is written back and nothing logged.
 [[noreturn]] void ConfigurationError(Door& door) {
-  door.platform().console.Bell();
+  door.LocalBell();
   terminal::Screen& scr = door.screen();
   scr.NewLine();
   scr.Write("Configuration error!");
@@ -85,7 +85,7 @@ void Door::DoorInit() {
   s.StartMinutes = static_cast<int16_t>(start.MinutesSinceMidnight());
   s.IdleSince = static_cast<float>(start.SecondsSinceMidnight());
 
-  const CommandLine cl = haveCommandLine_ ? commandLine_ : ParseCommandLineText(p_.commandLine);
+  const CommandLine cl = start_.haveCommandLine ? start_.commandLine : ParseCommandLineText(p_.commandLine);
   // main reports a wrong command line itself; here nothing is opened or written.
   if (cl.action != CommandLine::Action::kRun) throw ProgramEnd{};
   s.CharsetChoice = cl.charset;

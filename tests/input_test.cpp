@@ -64,13 +64,13 @@ class TimeoutWatch {
 
 // --- one line typed from both sides ---------------------------------------
 
-class LineFromBothSides : public ::testing::TestWithParam<std::string> {};
+class LineFromBothSides : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
-// Keys a, b, backspace, c, Enter; the parameter names who types each (C
-// caller, S sysop).
+// Keys a, b, backspace (BS, or DEL as today's terminals send it), c, Enter;
+// the parameter names who types each (C caller, S sysop).
 TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
-  const std::string who = GetParam();
-  const std::string keys[] = {"a", "b", "\b", "c", "\r"};
+  const auto& [who, del] = GetParam();
+  const std::string keys[] = {"a", "b", del ? "\x7f" : "\b", "c", "\r"};
   TestDoor t;
   t.Start();
   t.s().CurRow = 5;
@@ -99,8 +99,12 @@ TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
   EXPECT_EQ(caller.Text(5, 10, 3), "ac ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides, ::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides,
+                         ::testing::Combine(::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + (std::get<1>(info.param) ? "Del" : "Bs");
+                         });
 
 // --- what the caller's bytes do ---------------------------------------------
 
