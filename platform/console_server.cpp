@@ -18,6 +18,7 @@
 #include "platform/monotonic.h"
 #include "terminal/console_frames.h"
 #include "terminal/cp437.h"
+#include "terminal/keys.h"
 #include "terminal/render_diff.h"
 
 namespace platform {
@@ -37,7 +38,6 @@ constexpr size_t kMaxKeys = 64;
 // Read per console per wake-up: a console that floods cannot keep the node
 // from its caller.
 constexpr int kReadsPerWake = 4;
-constexpr char kF5[] = {'\0', 63};
 
 bool SocketAddress(const std::string& name, sockaddr_un& a) {
   a = {};
@@ -284,7 +284,7 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
       if (!c.attached || payload.empty()) break;
       if (&c != holder_) {
         Tell(c, "Watching: another console has the keyboard; this key was not sent.");
-      } else if (payload == std::string_view(kF5, 2)) {
+      } else if (terminal::ScanCodeOf(payload) == terminal::scan::kF5) {
         Tell(c, "F5: the sysop's shell runs only on the node's own terminal, not over a console.");
       } else if (keys_.size() < kMaxKeys) {
         keys_.push_back(payload);
