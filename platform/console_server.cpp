@@ -61,7 +61,7 @@ bool Answers(const std::string& name) {
 
 std::string Utf8(const std::string& cp437) {
   std::string out;
-  for (char c : cp437) terminal::AppendUtf8(out, terminal::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  terminal::AppendCp437AsUtf8(out, cp437);
   return out;
 }
 
