@@ -19,7 +19,7 @@
 #include "terminal/console_frames.h"
 #include "terminal/cp437.h"
 #include "terminal/keys.h"
-#include "terminal/render_diff.h"
+#include "terminal/viewer_frame.h"
 
 namespace platform {
 
@@ -75,9 +75,7 @@ struct ConsoleServer::Client : terminal::Display {
   bool greeted = false;   // said our protocol's version
   bool attached = false;
   int rows = Screen::kRows, cols = Screen::kCols;
-  enum class Shown { kUnknown, kMessage, kFrame } shown = Shown::kUnknown;
-  Screen last;
-  uint64_t bells = 0;
+  terminal::ViewerFrame frame;
   terminal::ConsoleReader reader;
   std::deque<std::string> out;  // whole messages; the first sent up to `sent`
   size_t sent = 0;
@@ -87,22 +85,12 @@ struct ConsoleServer::Client : terminal::Display {
 
   void Show(const Screen& screen, uint64_t rung) override {
     if (stale) {
-      shown = Shown::kUnknown;
-      bells = rung;
+      frame.Forget();
+      frame.SkipBells(rung);
       return;
     }
-    std::string frame;
-    if (rows < Screen::kRows || cols < Screen::kCols) {
-      if (shown != Shown::kMessage) frame = terminal::RenderDiff(nullptr, screen, rows, cols);
-      shown = Shown::kMessage;
-    } else {
-      frame = terminal::RenderDiff(shown == Shown::kFrame ? &last : nullptr, screen, rows, cols);
-      last = screen;
-      shown = Shown::kFrame;
-    }
-    frame.append(std::min<uint64_t>(rung - bells, 8), '\a');
-    bells = rung;
-    if (!frame.empty()) server->Queue(*this, EncodeConsoleMessage(ConsoleMessage::kFrame, frame));
+    const std::string bytes = frame.Next(screen, rung, rows, cols);
+    if (!bytes.empty()) server->Queue(*this, EncodeConsoleMessage(ConsoleMessage::kFrame, bytes));
   }
 };
 
@@ -268,7 +256,7 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
     case ConsoleMessage::kAttach:
       if (c.attached) break;
       c.attached = true;
-      c.bells = console_.Bells();  // bells rung before it came are not its
+      c.frame.SkipBells(console_.Bells());  // bells rung before it came are not its
       console_.Attach(&c);
       if (holder_ == nullptr) {
         holder_ = &c;
@@ -278,7 +266,7 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
       }
       break;
     case ConsoleMessage::kWindow:
-      if (terminal::DecodeWindow(payload, c.rows, c.cols)) c.shown = Client::Shown::kUnknown;
+      if (terminal::DecodeWindow(payload, c.rows, c.cols)) c.frame.Forget();
       break;
     case ConsoleMessage::kKey:
       if (!c.attached || payload.empty()) break;
@@ -320,7 +308,7 @@ void ConsoleServer::Queue(Client& c, const std::string& message) {
     for (const std::string& m : c.out) c.queued += m.size();
     c.queued -= c.sent;
     c.stale = true;
-    c.shown = Client::Shown::kUnknown;
+    c.frame.Forget();
     Flush(c);
     return;
   }
