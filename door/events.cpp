@@ -88,6 +88,11 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
     }
   }
 
+  // The sysop who chats has gone and no keyboard remains: the chat ends as
+  // the sysop's Esc would end it, not at the caller's idle timeout.
+  if (state.ChatActive == 1 && events_.localKeys.empty() && !p_.keyboard.SysopPresent())
+    events_.localKeys.push_back(state.EscChar);
+
   // After a handler the reading is stale: the tick waits for the next pass.
   if (events_.timerOn && !handled) {
     const double now = reading.SecondsSinceMidnight();
@@ -102,6 +107,9 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
 void Door::WaitForInput(double maxSeconds, double now) {
   PublishStatus();
   Present();
+  // A send that failed just now (EIO, a broken pipe) marked the line lost,
+  // which no poll may ever show: the visit ends now, not at the next tick.
+  if (events_.carrierArmed && !ending_.exiting && p_.line.TakeCarrierLossEvent()) CarrierLost();
   if (!events_.localKeys.empty()) return;
   double tick = SecondsToTimerTick(now);
   double wait = maxSeconds;

@@ -43,6 +43,8 @@ class ConsoleServer : public WaitSource {
 
   void Watch(std::vector<WaitFd>& fds, double& maxSeconds) override;
   void Ready(const std::vector<WaitFd>& fds) override;
+  // While a send to the caller is held, the consoles are shown the screen as it stands.
+  void Held() override { console_.Present(); }
   // A key from the console holding the keyboard, empty when none.
   std::string TakeKey();
   // Whether an attached console holds the keyboard.

@@ -41,6 +41,8 @@ class LinePipeline {
   void SendCommands(std::string_view commands) { pending_.append(commands); }
   const std::string& Pending() const { return pending_; }
   void DropPending() { pending_.clear(); }
+  // The first bytes of Pending went out; the rest stays for the next send.
+  void DropSent(size_t bytes) { pending_.erase(0, bytes); }
   // The telnet options the door asks for at the start, and their undoing at the end.
   std::string Offer() { return telnetCodec_.Offer(); }
   std::string Closing() { return telnetCodec_.Closing(); }

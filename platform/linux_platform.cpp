@@ -25,6 +25,7 @@ class NodeKeyboard : public Keyboard {
   }
   int PollFd() const override { return local_.PollFd(); }
   double WaitHint() const override { return local_.WaitHint(); }
+  bool SysopPresent() const override { return local_.PollFd() >= 0 || server_.HoldsKeyboard(); }
 
  private:
   Keyboard& local_;

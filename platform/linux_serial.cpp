@@ -110,7 +110,7 @@ void LinuxSerialLine::TellFirstOpen(int in, int out) {
 
 void LinuxSerialLine::Close() {
   if (!open_) return;
-  Flush();
+  if (!pipeline_.Pending().empty()) WritePending();  // whole: the door's reopen or end follows
   open_ = false;
   lost_ = false;
 }
@@ -120,7 +120,7 @@ void LinuxSerialLine::Release() {
     if (!lost_) {
       open_ = true;  // what the door still held back goes first
       if (pipeline_.Telnet()) pipeline_.SendCommands(pipeline_.Closing());  // the client's options as found
-      Flush();
+      if (!pipeline_.Pending().empty()) WritePending();  // whole: the line goes back after it
       if (!lost_) settings_.Drain(out_);
     }
     settings_.GiveBack(in_, out_);
@@ -252,17 +252,20 @@ void LinuxSerialLine::Send(std::string_view bytes) {
     return;
   }
   pipeline_.Send(bytes);
-  if (pipeline_.Pending().size() >= kSendBufferBytes) WritePending();
+  if (pipeline_.Pending().size() >= kSendBufferBytes) WritePending(true);
 }
 
 double LinuxSerialLine::WaitHint() const { return open_ ? pipeline_.WaitHint(MonotonicSeconds()) : -1; }
 
 void LinuxSerialLine::Flush() {
-  if (open_ && !pipeline_.Pending().empty()) WritePending();
+  if (open_ && !pipeline_.Pending().empty()) WritePending(true);
 }
 
 // Writes the whole send buffer; a lost carrier drops what is left of it.
-void LinuxSerialLine::WritePending() {
+// With forSysop a send held back gives the door its turn when a sysop's key
+// waits, keeping what is unsent; the stall is timed from when the device
+// first stopped taking bytes, across such turns.
+void LinuxSerialLine::WritePending(bool forSysop) {
   const bool modem = settings_.Modem();
   if (lost_ || (modem && !CarrierDetect())) {
     pipeline_.DropPending();
@@ -272,9 +275,9 @@ void LinuxSerialLine::WritePending() {
   const std::string& pending = pipeline_.Pending();
   const char* p = pending.data();
   size_t left = pending.size();
-  double stallStart = -1;  // when the device last stopped taking bytes
   auto lose = [&] {
     pipeline_.DropPending();
+    stallStart_ = -1;
     MarkLost();
   };
   while (left > 0) {
@@ -282,7 +285,7 @@ void LinuxSerialLine::WritePending() {
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
-      stallStart = -1;
+      stallStart_ = -1;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -291,22 +294,27 @@ void LinuxSerialLine::WritePending() {
     // SIGTERM or SIGHUP must not wait behind it.
     if (TakeSignalWake()) return lose();
     double now = MonotonicSeconds();
-    if (stallStart < 0) stallStart = now;
-    double remaining = stallSeconds_ - (now - stallStart);
+    if (stallStart_ < 0) stallStart_ = now;
+    double remaining = stallSeconds_ - (now - stallStart_);
     if (remaining <= 0) return lose();
     // DCD does not wake poll: look at it at least once a second.
     double slice = modem && remaining > 1.0 ? 1.0 : remaining;
-    pollfd w[2] = {{out_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    bool sysop = false;
     ++counters_.polls;
-    int ready = poll(w, w[1].fd >= 0 ? 2 : 1, static_cast<int>(std::ceil(slice * 1000.0)));
-    if (ready > 0 && (w[0].revents & kGone) != 0) return lose();
+    const short revents = WaitToSend(out_, slice, forSysop, sysop);
+    if ((revents & kGone) != 0) return lose();
     if (modem && !CarrierDetect()) {
       pipeline_.DropPending();
       event_ = true;
       return;
     }
+    if (sysop && forSysop && (revents & POLLOUT) == 0) {
+      pipeline_.DropSent(pending.size() - left);
+      return;
+    }
   }
   pipeline_.DropPending();
+  stallStart_ = -1;
 }
 
 bool LinuxSerialLine::TakeCarrierLossEvent() {

@@ -108,7 +108,7 @@ class LinuxSerialLine : public SerialLine {
   void ResetCounters() { counters_ = SerialCounters{}; }
 
  private:
-  void WritePending();
+  void WritePending(bool forSysop = false);
   ssize_t ReadSome(uint8_t* buffer, size_t size);
   void TellFirstOpen(int in, int out);
   void CloseDescriptors();
@@ -122,6 +122,7 @@ class LinuxSerialLine : public SerialLine {
   }
 
   double stallSeconds_;
+  double stallStart_ = -1;  // when the device last stopped taking bytes, -1 while it takes them
   std::function<void(int, int)> firstOpen_;
   bool open_ = false;
   bool lost_ = false;   // the far end hung up, or a send stalled: stays until Open

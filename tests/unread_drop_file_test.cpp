@@ -69,7 +69,7 @@ TEST_P(UnreadDropFile, LeftExactlyAsTheBbsWroteIt) {
   const std::string strace = Strace();
   if (!fault.inject.empty() && strace.empty()) GTEST_SKIP() << "strace is not installed";
 
-  TempDir node, logs;
+  TempDir node, logs, bin;
   chmod(node.path().c_str(), 0777);  // the door's user writes JAMBIX.ERR here
   node.Write("trakka.cfg", CrLfText({kind.name, "Harbour Lights", "Sam", "Sysop"}));
   node.Write(kind.name, kind.bytes);
@@ -80,12 +80,18 @@ TEST_P(UnreadDropFile, LeftExactlyAsTheBbsWroteIt) {
   DoorProcess door;
   ASSERT_TRUE(door.Ready()) << "no pty";
   door.onStdio = true;
+  std::string program = TRAKKA_BINARY;
   if (fault.unreadable) {
     ASSERT_EQ(chmod(path.c_str(), 0220), 0);
-    // Root reads any file: the door then runs as nobody, the file's owner.
+    // Root reads any file: the door then runs as nobody, the file's owner,
+    // from a copy nobody may run wherever the build folder lies.
     if (CanSwitchUsers()) {
       ASSERT_EQ(chown(path.c_str(), kNobody, kNoGroup), 0);
       door.user = DoorProcess::User{kNobody, kNoGroup};
+      chmod(bin.path().c_str(), 0755);
+      program = bin / "trakka";
+      std::filesystem::copy_file(TRAKKA_BINARY, program);
+      chmod(program.c_str(), 0755);
     }
   }
   if (!fault.inject.empty()) {
@@ -99,7 +105,7 @@ TEST_P(UnreadDropFile, LeftExactlyAsTheBbsWroteIt) {
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
 
-  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", logs / "stderr"));
+  ASSERT_TRUE(door.Start(program, node.path(), "trakka.cfg", logs / "stderr"));
   EXPECT_EQ(door.WaitExit(30), 0) << logs.Read("stderr");
 
   const std::string log = node.Exists("JAMBIX.ERR") ? node.Read("JAMBIX.ERR") : "";
