@@ -8,13 +8,16 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/platform_services.h"
+#include "door/server_file.h"
 #include "platform/file_replacement.h"
+#include "platform/node_pool.h"
 
 namespace door {
 
@@ -39,6 +42,15 @@ class Door {
   }
   void DoorInit();
   void DetectAnsi();
+
+  // --- The door server (server_visit.cpp) ---
+  // With a server file read, DoorInit makes the visit from an RLogin
+  // caller's handshake instead of a configuration and drop file; the node
+  // is taken in lease, which outlives the door.
+  void UseServer(const ServerFile& file, platform::NodeLease& lease) {
+    server_.file = file;
+    server_.lease = &lease;
+  }
 
   // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp, read_door32.cpp) ---
   void ReadPcboardSys();
@@ -225,6 +237,17 @@ class Door {
     CommandLine commandLine;
     bool haveCommandLine = false;
   } start_;
+
+  // --- server_visit.cpp ---
+  struct Server {
+    std::optional<ServerFile> file;
+    platform::NodeLease* lease = nullptr;
+  } server_;
+  void ServerInit();
+  // The one plain line a caller the server will not serve gets, logged as
+  // why, then the hang-up.
+  [[noreturn]] void RefuseCaller(const std::string& line, const std::string& why);
+  void LogServer(const std::string& what);
 
   // --- drop_file_start.cpp and the readers, read by door_exit.cpp ---
   // A reader's first steps: the four kind flags, the file marked unread, and

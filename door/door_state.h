@@ -34,6 +34,7 @@ struct DoorState {
   int16_t CommType = 0;        // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet socket
   int32_t CommHandle = 0;      // DOOR32.SYS line 2
   int16_t CharsetChoice = 0;   // --charset: 0 cp437, 1 utf-8, 2 auto
+  std::string BbsTag;          // a door server's caller: the tag of the caller's BBS; else empty
   int16_t LocalAsked = 0;      // --local (plus-one): DOOR32.SYS comm type 0 is a local visit
 
   // The caller as the BBS describes them.

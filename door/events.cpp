@@ -126,7 +126,7 @@ void Door::PublishStatus() {
   std::string since = std::to_string(start / 60 % 24) + ":" + std::to_string(start % 60 / 10) +
                       std::to_string(start % 10);
   if (since.size() < 5) since = "0" + since;
-  p_.console.Publish({s.NodeNumber, s.CallerName, s.MinutesLeft, since});
+  p_.console.Publish({s.NodeNumber, s.CallerName, s.MinutesLeft, since, s.BbsTag});
 }
 
 void Door::Randomize() { p_.random.Seed(Now()); }

@@ -90,11 +90,17 @@ void Door::DoorInit() {
   if (cl.action != CommandLine::Action::kRun) throw ProgramEnd{};
   s.CharsetChoice = cl.charset;
   s.LocalAsked = cl.local ? 1 : 0;
-  ReadConfiguration(s, cl.configPath);
-  if (!cl.dropFile.empty()) s.DropFilePath = UpperCase(Trim(cl.dropFile));
+  if (server_.file) {
+    ServerInit();
+  } else {
+    ReadConfiguration(s, cl.configPath);
+    if (!cl.dropFile.empty()) s.DropFilePath = UpperCase(Trim(cl.dropFile));
+  }
 
   // Only the ending counts: the path was upper-cased, so door.sys matches too.
-  if (EndsWith(s.DropFilePath, "PCBOARD.SYS")) {
+  if (server_.file) {
+    // The visit is the handshake's: no drop file.
+  } else if (EndsWith(s.DropFilePath, "PCBOARD.SYS")) {
     ReadPcboardSys();
   } else if (EndsWith(s.DropFilePath, "DOOR32.SYS")) {
     ReadDoor32Sys();
@@ -116,7 +122,9 @@ void Door::DoorInit() {
   EnableAllKeyEvents(true);
   StartTimer();
   if (s.LocalMode != 1) {
-    if (s.DropDoor32 == 1) {
+    if (server_.file) {
+      // Open since the handshake.
+    } else if (s.DropDoor32 == 1) {
       p_.line.OpenHandle(s.CommType, s.CommHandle, s.ComPort, 0, 2);
     } else {
       p_.line.Open(s.ComPort, 8, 0, 0, 2);

@@ -97,7 +97,7 @@ void Door::UpdateTopTen(double score) {
     }
     TopTenStore store = ParseTopTenStore(lines);
     s.TopTenHeader = store.header;
-    MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName));
+    MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName), s.BbsTag);
 
     const platform::ClockReading now = p_.clock.Now();
     const TopTenFiles files = FormatTopTenFiles(store, s.ProgramTitle, platform::DateText(now),

@@ -266,7 +266,7 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
   switch (type) {
     case ConsoleMessage::kQuery: {
       const terminal::NodeStatus& s = console_.Status();
-      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since}));
+      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since, Utf8(s.bbs)}));
       c.closeWhenSent = true;
       break;
     }

@@ -39,6 +39,9 @@ bool LinePipeline::Receive(std::string_view wire, double now) {
   if (telnet_) {
     decoded = telnetCodec_.Decode(wire, replies);
     wire = decoded;
+  } else if (rlogin_) {
+    decoded = windowFilter_.Decode(wire);
+    wire = decoded;
   }
   Push(filterKeys_ ? callerKeys_.Feed(wire, now) : std::string(wire));
   pending_ += replies;

@@ -4,10 +4,11 @@
 //   out: door bytes -> character set (UTF-8, or the glyph stand-ins)
 //        -> telnet (0xFF doubled) -> the send buffer, written by the line
 //   in:  wire bytes -> telnet (commands out, replies for the line to send)
+//        or RLogin (the client's window-size reports out)
 //        -> caller keys (escape sequences dropped, Enter as one CR)
 //        -> the receive ring the door reads a byte at a time
 //
-// Telnet is on where the line's endpoint says so; the character set and
+// Telnet or RLogin is on where the line's endpoint says so; the character set and
 // the key filter are the door's to switch. A full ring takes nothing more:
 // Room says how much the line may read so that nothing is ever dropped.
 #pragma once
@@ -19,6 +20,7 @@
 
 #include "terminal/caller_keys.h"
 #include "terminal/glyph_stand_ins.h"
+#include "terminal/rlogin.h"
 #include "terminal/telnet.h"
 #include "terminal/utf8_encoder.h"
 
@@ -30,6 +32,7 @@ class LinePipeline {
 
   void SetTelnet(bool on) { telnet_ = on; }
   bool Telnet() const { return telnet_; }
+  void SetRlogin(bool on) { rlogin_ = on; }
   void SetUtf8(bool on);
   void SetGlyphStandIns(bool on);
   void FilterKeys(bool on) { filterKeys_ = on; }
@@ -72,6 +75,8 @@ class LinePipeline {
 
   bool telnet_ = false;
   terminal::TelnetCodec telnetCodec_;
+  bool rlogin_ = false;
+  terminal::RloginWindowFilter windowFilter_;
   bool utf8_ = false;
   terminal::Utf8Encoder utf8Encoder_;
   bool standIns_ = false;

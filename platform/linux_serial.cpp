@@ -1,5 +1,7 @@
 #include "platform/linux_serial.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -49,6 +51,70 @@ void LinuxSerialLine::OpenHandle(int commType, int32_t handle, int port, int32_t
   Open(port, 8, 0, speed, handshake);
 }
 
+void LinuxSerialLine::OpenRlogin() {
+  LineEndpoint endpoint = LineEndpoint::Stdio(LineEndpoint::Protocol::kRlogin);
+  if (captured_ && !(endpoint_ == endpoint)) Release();
+  handleEndpoint_ = std::move(endpoint);
+  Open(1, 8, 0, 0, 0);
+}
+
+bool LinuxSerialLine::ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) {
+  if (!open_ || !(endpoint_.protocol == LineEndpoint::Protocol::kRlogin)) return false;
+  terminal::RloginHandshakeReader reader;
+  const bool socket = settings_.InSocket();
+  const double end = MonotonicSeconds() + seconds;
+  for (;;) {
+    // Peeked, so that what the client sends after the handshake stays on
+    // the line as the caller's first input; a line that is no socket gives
+    // a byte at a time.
+    char buf[2048];
+    ssize_t n;
+    do {
+      ++counters_.reads;
+      n = socket ? recv(in_, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT) : read(in_, buf, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      MarkLost();
+      return false;
+    }
+    if (n > 0) {
+      const size_t taken = reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      if (socket && taken > 0) {
+        ssize_t got;
+        do {
+          got = recv(in_, buf, taken, MSG_DONTWAIT);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(taken)) return false;
+      }
+      if (reader.status() == terminal::RloginHandshakeReader::Status::kComplete) {
+        handshake = reader.handshake();
+        return true;
+      }
+      if (reader.status() == terminal::RloginHandshakeReader::Status::kBad) return false;
+      continue;
+    }
+    if (TakeSignalWake()) return false;
+    const double left = end - MonotonicSeconds();
+    if (left <= 0) return false;
+    pollfd p[2] = {{in_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    ++counters_.polls;
+    poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(std::ceil(left * 1000.0)));
+  }
+}
+
+std::string LinuxSerialLine::PeerAddress() const {
+  if (!open_ || !settings_.InSocket()) return {};
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (getpeername(in_, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (peer.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
+  else if (peer.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text);
+  return text;
+}
+
 void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, int handshake) {
   LineEndpoint endpoint = handleEndpoint_.None() ? PortEndpoint(port) : handleEndpoint_;
   if (endpoint.None()) return;
@@ -87,6 +153,7 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
     captured_ = true;
     endpoint_ = endpoint;
     pipeline_.SetTelnet(endpoint.protocol == LineEndpoint::Protocol::kTelnet);
+    pipeline_.SetRlogin(endpoint.protocol == LineEndpoint::Protocol::kRlogin);
   }
   if (!settings_.Apply(in_, out_, mode) && first) {
     Release();  // a line that cannot be set raw is no line: back as found

@@ -1,6 +1,7 @@
 // The serial line on Linux: the line's operations with its carrier, on
 // the endpoint chosen for it once (platform/line_endpoint.h: COMn through
-// the port map, or the line a DOOR32.SYS names), its settings owned by a
+// the port map, the line a DOOR32.SYS names, or the door server's RLogin
+// caller on standard input and output: OpenRlogin), its settings owned by a
 // LineSettings (platform/line_settings.h) from the first Open to Release,
 // its bytes through a LinePipeline (platform/line_pipeline.h). A failed operation leaves the settings as they were; a failure that
 // shows the caller is gone is a lost carrier, never an error, except the very
@@ -46,6 +47,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include <sys/types.h>
@@ -93,6 +95,9 @@ class LinuxSerialLine : public SerialLine {
   int PollFd() const override { return open_ ? in_ : -1; }
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
+  void OpenRlogin() override;
+  bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) override;
+  std::string PeerAddress() const override;
   void SetUtf8(bool on) override { pipeline_.SetUtf8(on); }
   void SetGlyphStandIns(bool on) override { pipeline_.SetGlyphStandIns(on); }
   void FilterKeys(bool on) override { pipeline_.FilterKeys(on); }

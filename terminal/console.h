@@ -33,6 +33,7 @@ struct NodeStatus {
   std::string caller;  // code page 437
   int minutesLeft = 0;
   std::string since;  // "HH:MM" the visit began
+  std::string bbs = "";  // a door server's caller: the BBS's tag
 };
 
 class Console {
