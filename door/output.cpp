@@ -33,6 +33,12 @@ std::string Centre(std::string text) {
 
 }  // namespace
 
+void Door::ShowText(std::string text, const TextLayout& l) {
+  DisplayText(std::move(text), static_cast<int16_t>(l.fg), static_cast<int16_t>(l.bg), l.blink ? 1 : 0,
+              l.beep ? 1 : 0, static_cast<int16_t>(l.row), static_cast<int16_t>(l.col), l.newLine ? 1 : 0,
+              l.centre ? 1 : 0, static_cast<int16_t>(l.letterCase));
+}
+
 void Door::DisplayText(std::string text, int16_t foreground, int16_t background, int16_t blink,
                        int16_t beep, int16_t row, int16_t column, int16_t newLine, int16_t centre,
                        int16_t letterCase) {

@@ -57,7 +57,7 @@ void ConvertLine(DoorState& s, size_t n, const std::string& v) {
       s.ConnectSpeed = s.LocalMode == 1 ? "LOCAL" : v;
       break;
     case 4: break;  // the BBS software: nothing in the door uses it
-    case 5: s.UserRecord = TextToInt16(v); break;
+    case 5: s.UserRecord = TextToCarriedCount(v); break;  // used nowhere: any size
     case 6: s.CallerName = v; break;
     case 7:
       s.CallerAlias = v;

@@ -247,10 +247,19 @@ int ListConsoles(const std::string& folder) {
     std::printf("No node is running in %s.\n", terminal::PrintableText(folder).c_str());
     return 0;
   }
-  std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
-  for (const auto& [node, s] : nodes)
-    std::printf("%-5d %-25s %-12d %s\n", node, terminal::PrintableText(s.caller).c_str(), s.minutesLeft,
-                terminal::PrintableText(s.since).c_str());
+  // A door server's nodes say each caller's BBS too.
+  bool bbs = false;
+  for (const auto& entry : nodes) bbs = bbs || !entry.second.bbs.empty();
+  if (bbs) std::printf("%-5s %-8s %-25s %-12s %s\n", "Node", "BBS", "Caller", "Minutes left", "Since");
+  else std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
+  for (const auto& [node, s] : nodes) {
+    const std::string caller = terminal::PrintableText(s.caller), since = terminal::PrintableText(s.since);
+    if (bbs)
+      std::printf("%-5d %-8s %-25s %-12d %s\n", node, terminal::PrintableText(s.bbs).c_str(), caller.c_str(),
+                  s.minutesLeft, since.c_str());
+    else
+      std::printf("%-5d %-25s %-12d %s\n", node, caller.c_str(), s.minutesLeft, since.c_str());
+  }
   return 0;
 }
 

@@ -72,7 +72,7 @@ std::string Utf8(const std::string& cp437) {
 
 }  // namespace
 
-struct ConsoleServer::Client : Display {
+struct ConsoleServer::Client : terminal::Display {
   ConsoleServer* server = nullptr;
   int fd = -1;
   bool own = false;       // the node's user or root
@@ -111,7 +111,7 @@ struct ConsoleServer::Client : Display {
   }
 };
 
-ConsoleServer::ConsoleServer(Console& console, double helloSeconds)
+ConsoleServer::ConsoleServer(terminal::Console& console, double helloSeconds)
     : console_(console), helloSeconds_(helloSeconds) {
   const char* group = std::getenv("JAMBIX_CONSOLE_GROUP");
   if (group != nullptr && *group != '\0') {
@@ -265,8 +265,8 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
   }
   switch (type) {
     case ConsoleMessage::kQuery: {
-      const NodeStatus& s = console_.Status();
-      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since}));
+      const terminal::NodeStatus& s = console_.Status();
+      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since, Utf8(s.bbs)}));
       c.closeWhenSent = true;
       break;
     }
