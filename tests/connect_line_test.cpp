@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,12 @@ struct Listener {
   }
 };
 
-pid_t StartDoor(const TempDir& node, const std::string& com1) {
+pid_t StartDoor(const TempDir& node, const std::string& com1, const std::vector<std::string>& arguments = {"trakka.cfg"}) {
   const std::string setting = "JAMBIX_COM1=" + com1;
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv{const_cast<char*>(TRAKKA_BINARY)};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -57,8 +62,8 @@ pid_t StartDoor(const TempDir& node, const std::string& com1) {
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(node.path().c_str()) != 0) _exit(126);
-    putenv(const_cast<char*>(setting.c_str()));
-    execl(TRAKKA_BINARY, TRAKKA_BINARY, "trakka.cfg", static_cast<char*>(nullptr));
+    if (!com1.empty()) putenv(const_cast<char*>(setting.c_str()));
+    execv(TRAKKA_BINARY, argv.data());
     _exit(127);
   }
   return pid;
@@ -105,6 +110,24 @@ TEST(ConnectLine, AVisitOnAConnectionTheDoorMakes) {
   EXPECT_EQ(caller.Received().find("\xFF\xFF"), std::string::npos);
   EXPECT_EQ(caller.Received().find("\xFF\xFB"), std::string::npos) << "no telnet offer";
   EXPECT_NE(node.Read("DOOR.SYS"), before) << "the drop file is written back as on any line";
+}
+
+// A host that writes DOOR32.SYS with a handle that is not open and listens
+// for the door (its port on the door's command line): --connect names the line.
+TEST(ConnectLine, TheCommandLineNamesItOverADoor32Sys) {
+  TempDir node;
+  node.Write("trakka.cfg", testing_support::CrLfText({"DOOR32.SYS", "Harbour Lights", "Sam", "Sysop"}));
+  node.Write("DOOR32.SYS", testing_support::CrLfText({"2", "-1", "115200", "Host 1.0", "1", "Jane Doe", "Jane",
+                                                      "30", "546", "1", "1"}));
+  Listener host;
+  const pid_t pid = StartDoor(node, "", {"--connect", "127.0.0.1:" + std::to_string(host.port), "trakka.cfg"});
+  const int conn = host.Accept(10);
+  ASSERT_GE(conn, 0) << "the door never connected";
+  testing_support::RloginCaller caller;
+  caller.Adopt(conn);
+  ASSERT_TRUE(testing_support::CallerSteps(caller, {{"", "to Continue"}, {"\r", "Would you like instructions"}}));
+  caller.Close();
+  EXPECT_EQ(WaitExit(pid, 10), 0);
 }
 
 TEST(ConnectLine, TheHostHangingUpIsALostCarrier) {
