@@ -171,7 +171,12 @@ TEST(DoorServer, AWrongServerFileSendsNothingAndWritesNothing) {
   ASSERT_TRUE(caller);
   ASSERT_TRUE(caller->WaitForHangUp(15));
   EXPECT_EQ(caller->Received(), "");
-  const std::string log = server.Folder().Read("launcher.log");
+  // The launcher logs the exit once it has reaped the door: waited for, bounded.
+  std::string log = server.Folder().Read("launcher.log");
+  for (int i = 0; i < 200 && log.find("died with code") == std::string::npos; ++i) {
+    poll(nullptr, 0, 50);
+    log = server.Folder().Read("launcher.log");
+  }
   EXPECT_NE(log.find("trakka: server file '" + server.ServerFile() + "': line 8: unknown setting 'node'"),
             std::string::npos)
       << log;
