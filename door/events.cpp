@@ -2,6 +2,7 @@
 
 #include "door/door.h"
 #include "door/time_of_day.h"
+#include "platform/clock.h"
 
 namespace door {
 namespace {
@@ -122,11 +123,8 @@ void Door::WaitForInput(double maxSeconds, double now) {
 // What a list of the running nodes shows; a copy in memory, nothing written.
 void Door::PublishStatus() {
   const DoorState& s = state;
-  const int start = s.StartMinutes;
-  std::string since = std::to_string(start / 60 % 24) + ":" + std::to_string(start % 60 / 10) +
-                      std::to_string(start % 10);
-  if (since.size() < 5) since = "0" + since;
-  p_.console.Publish({s.NodeNumber, s.CallerName, s.MinutesLeft, since, s.BbsTag});
+  p_.console.Publish(
+      {s.NodeNumber, s.CallerName, s.MinutesLeft, platform::HourMinuteText(s.StartMinutes), s.BbsTag});
 }
 
 void Door::Randomize() { p_.random.Seed(Now()); }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/time_of_day.h"
 
 namespace door {
 namespace {
 
-constexpr float kDay = 86400.0f;
 constexpr float kIdleLimit = 300.0f;
 // Idle spells at which the line is closed and reopened to see whether the
 // caller is still there; both ends belong to the window.
@@ -25,8 +25,7 @@ constexpr double kLongestWait = 60.0;
 
 // Seconds of an idle spell, as 32-bit floats; the clock wraps at midnight.
 float IdleElapsed(float since, double now) {
-  float n = static_cast<float>(now);
-  return n >= since ? n - since : n + kDay - since;
+  return ElapsedSince(static_cast<float>(now), since);
 }
 
 bool InReopenWindow(float elapsed) {

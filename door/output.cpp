@@ -2,6 +2,7 @@
 
 #include "door/door.h"
 #include "door/text_case.h"
+#include "door/time_of_day.h"
 #include "terminal/colours.h"
 
 namespace door {
@@ -167,12 +168,11 @@ void Door::DelaySeconds(uint16_t seconds) {
     if (r.hour == th &&
         (r.minute > tm || (r.minute == tm && (r.second > ts || (r.second == ts && r.hundredths >= thh)))))
       return;
-    double left = target - r.SecondsSinceMidnight();
-    if (left < 0) left += 86400.0;
+    const double left = ElapsedSince(target, r.SecondsSinceMidnight());
     // A nap that wakes just past a target at the end of its hour fails the
     // hour test and would wait a day: a reading within a minute past the
     // target counts as reached.
-    if (left > 86400.0 - 60.0) return;
+    if (left > kSecondsPerDay - 60.0) return;
     // Short naps bound the wait if the clock is set while we sleep.
     p_.clock.Sleep(left > 1.0 ? 1.0 : (left < 0.01 ? 0.01 : left));
   }

@@ -14,6 +14,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
+#include "door/time_of_day.h"
 #include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 #include "terminal/cursor_reports.h"
@@ -158,8 +159,7 @@ void Door::DetectAnsi() {
       ++taken;
     }
     if (answer.Count() >= wanted || taken >= kMaxAnswerBytes) break;
-    double elapsed = Now() - start;
-    if (elapsed < 0) elapsed += 86400.0;  // midnight
+    const double elapsed = ElapsedSince(Now(), start);
     if (elapsed >= kProbeSeconds) break;
     p_.waiter.WaitForInput(kProbeSeconds - elapsed);
   }

@@ -9,19 +9,16 @@
 
 #include "door/door.h"
 #include "door/number_forms.h"
+#include "door/time_of_day.h"
 
 namespace door {
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
 constexpr int kStatusRow = 24;
 constexpr int kInfoRow = 25;
 const uint8_t kBar = terminal::MakeAttr(0, 7);
 const uint8_t kNode = terminal::MakeAttr(14, 4);
 const uint8_t kFlag = terminal::MakeAttr(16, 7);
-
-// Minutes from since to now on a clock that wraps at midnight.
-int MinutesSince(int now, int since) { return now < since ? now - since + kMinutesPerDay : now - since; }
 
 // "7 " below 10, else the digits.
 std::string NodeText(int node) { return Decimal(node) + (node < 10 ? " " : ""); }

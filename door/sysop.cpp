@@ -6,12 +6,11 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/time_of_day.h"
 #include "platform/clock.h"
 
 namespace door {
 namespace {
-
-constexpr int kMinutesPerDay = 1440;
 
 int16_t Toggled(int16_t minusOneFlag) { return minusOneFlag == -1 ? 0 : -1; }
 
@@ -120,8 +119,7 @@ void Door::SysopChat() {
   StopTimer();
   StartTimer();
   s.IdleSince = static_cast<float>(Now());
-  int length = end.MinutesSinceMidnight() - startMinutes;
-  if (length < 0) length += kMinutesPerDay;
+  const int length = MinutesSince(end.MinutesSinceMidnight(), startMinutes);
   // The chat's minutes are given back to the caller.
   s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - length);
   StatusUpdate();

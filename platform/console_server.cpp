@@ -15,6 +15,7 @@
 
 #include "platform/group_file.h"
 #include "platform/local_terminal.h"
+#include "platform/monotonic.h"
 #include "terminal/console_frames.h"
 #include "terminal/cp437.h"
 #include "terminal/render_diff.h"
@@ -37,12 +38,6 @@ constexpr size_t kMaxKeys = 64;
 // from its caller.
 constexpr int kReadsPerWake = 4;
 constexpr char kF5[] = {'\0', 63};
-
-double Monotonic() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 bool SocketAddress(const std::string& name, sockaddr_un& a) {
   a = {};
@@ -168,7 +163,7 @@ void ConsoleServer::Listen(int node) {
 
 void ConsoleServer::Watch(std::vector<WaitFd>& fds, double& maxSeconds) {
   readSinceWait_ = false;
-  const double now = Monotonic();
+  const double now = MonotonicSeconds();
   for (auto& c : clients_) {
     // A connection that never says what it wants holds a place for nothing.
     if (c->attached || c->closeWhenSent) continue;
@@ -223,7 +218,7 @@ void ConsoleServer::Accept() {
     c->server = this;
     c->fd = fd;
     c->own = own;
-    c->since = Monotonic();
+    c->since = MonotonicSeconds();
     clients_.push_back(std::move(c));
   }
 }

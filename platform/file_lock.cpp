@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/error_numbers.h"
+#include "platform/monotonic.h"
 #include "platform/regular_file.h"
 #include "platform/run_time_error.h"
 
@@ -58,12 +59,6 @@ class LockCheckTicks {
   struct sigaction savedAction_ {};
   sigset_t savedMask_{};
 };
-
-double MonotonicSeconds() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 }  // namespace
 

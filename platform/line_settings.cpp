@@ -8,18 +8,13 @@
 
 #include <cerrno>
 
+#include "platform/monotonic.h"
 #include "platform/raw_mode.h"
 
 namespace platform {
 namespace {
 
 constexpr int kModemOutputs = TIOCM_DTR | TIOCM_RTS;
-
-double MonotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // B0 when the rate has no termios constant.
 speed_t RateOf(int32_t speed) {

@@ -13,16 +13,11 @@
 #include <cmath>
 
 #include "platform/linux_waiter.h"
+#include "platform/monotonic.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
 namespace {
-
-double MonotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
