@@ -135,7 +135,8 @@ termios DoorTermios(const termios& found, int dataBits, int parity, int32_t spee
   return t;
 }
 
-LinuxSerialLine::LinuxSerialLine(double stallSeconds) : stallSeconds_(stallSeconds) {}
+LinuxSerialLine::LinuxSerialLine(double stallSeconds, double quietSeconds)
+    : stallSeconds_(stallSeconds), quietSeconds_(quietSeconds) {}
 
 LinuxSerialLine::~LinuxSerialLine() { Release(); }
 
@@ -230,6 +231,7 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   if (found_ && !(found_->endpoint == endpoint)) Release();  // another line: the old one goes back whole
   event_ = false;
   lost_ = false;
+  quietSince_ = -1;
   const Mode mode{dataBits, parity, speed, handshake};
 
   if (found_ && in_ >= 0 && !modem_) {
@@ -252,6 +254,7 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   CloseDescriptors();  // the one kept across Close, now that the new one holds the line
   in_ = in;
   out_ = out;
+  oneFile_ = in_ == out_ || SameFile(in_, out_);
   const bool first = !found_;
   if (first) Capture(endpoint);
   if (!ApplyDoorMode(dataBits, parity, speed, handshake) && first) {
@@ -313,7 +316,17 @@ void LinuxSerialLine::FlushInput() {
   }
 }
 
+void LinuxSerialLine::WaitSaw(int fd, bool readyOrGone) {
+  // DCD does not wake a wait: a modem line asks every time.
+  quietSince_ = open_ && !modem_ && oneFile_ && fd == in_ && !readyOrGone ? MonotonicSeconds() : -1;
+}
+
+bool LinuxSerialLine::KnownQuiet() const {
+  return quietSince_ >= 0 && MonotonicSeconds() - quietSince_ < quietSeconds_;
+}
+
 bool LinuxSerialLine::HungUp() {
+  if (KnownQuiet()) return false;
   pollfd p[2] = {{in_, 0, 0}, {out_, 0, 0}};
   ++counters_.polls;
   if (poll(p, out_ != in_ ? 2 : 1, 0) <= 0) return false;
@@ -406,7 +419,7 @@ void LinuxSerialLine::Fill() {
 
 int LinuxSerialLine::DataWaiting() {
   if (!open_) return 0;
-  if (!lost_) {
+  if (!lost_ && !KnownQuiet()) {
     pollfd p[2] = {{in_, POLLIN, 0}, {out_, 0, 0}};
     ++counters_.polls;
     int ready = poll(p, out_ != in_ ? 2 : 1, 0);
@@ -433,7 +446,7 @@ int LinuxSerialLine::DataWaiting() {
 
 int LinuxSerialLine::ReadByte() {
   if (!open_) return 0;
-  if (count_ == 0 && !lost_) Fill();
+  if (count_ == 0 && !lost_ && !KnownQuiet()) Fill();
   if (count_ == 0 && filterKeys_) Push(callerKeys_.Poll(MonotonicSeconds()));
   if (count_ == 0) return 0;
   uint8_t b = ring_[head_];

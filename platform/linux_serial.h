@@ -87,9 +87,13 @@ class LinuxSerialLine : public SerialLine {
   // The longest Release waits for a tty's output queue to drain.
   static constexpr double kDrainSeconds = 2.0;
 
+  // How long after a wait that saw the line quiet the line takes that for
+  // the kernel's answer.
+  static constexpr double kQuietSeconds = 0.01;
+
   // stallSeconds: how long a send may make no progress before the caller is
-  // taken as gone.
-  explicit LinuxSerialLine(double stallSeconds = kDefaultStallSeconds);
+  // taken as gone; quietSeconds: as kQuietSeconds.
+  explicit LinuxSerialLine(double stallSeconds = kDefaultStallSeconds, double quietSeconds = kQuietSeconds);
   ~LinuxSerialLine() override;
   LinuxSerialLine(const LinuxSerialLine&) = delete;
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
@@ -106,6 +110,7 @@ class LinuxSerialLine : public SerialLine {
   void Send(std::string_view bytes) override;
   bool TakeCarrierLossEvent() override;
   int PollFd() const override { return open_ ? in_ : -1; }
+  void WaitSaw(int fd, bool readyOrGone) override;
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
   void SetUtf8(bool on) override;
@@ -131,6 +136,7 @@ class LinuxSerialLine : public SerialLine {
   void CloseDescriptors();
   void Fill();
   bool HungUp();
+  bool KnownQuiet() const;
   bool CarrierDetect();
   long WriteOut(const char* data, size_t size);
   void MarkLost() {
@@ -146,6 +152,13 @@ class LinuxSerialLine : public SerialLine {
   bool modem_ = false;      // DCD can be read
   bool inTty_ = false;      // a read of 0 is "nothing waiting", not end of file
   bool inSocket_ = false, outSocket_ = false;  // recv/send with MSG_DONTWAIT (and MSG_NOSIGNAL)
+  bool oneFile_ = false;    // in_ and out_ are one file: a hang-up shows on in_
+  // When the waiter's last wait ended with in_ neither readable nor hung up
+  // (monotonic seconds), -1 when it did not. For quietSeconds_ after it the
+  // line asks the kernel nothing: an idle wake or a race frame is one wait
+  // and its write, and what comes meanwhile wakes the next wait at once.
+  double quietSince_ = -1;
+  double quietSeconds_;
   std::unique_ptr<Found> found_;
   LineEndpoint handleEndpoint_;  // the line a DOOR32.SYS named; later Opens reopen it
   struct Mode {

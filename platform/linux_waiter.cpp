@@ -120,7 +120,14 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   if (leftOut && timeout > kLeftOutWaitMs) timeout = kLeftOutWaitMs;
 
   int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
-  DrainWakePipe();  // also after EINTR: the handler's byte is stale now
+  // Also after EINTR: the handler's byte is stale now. A byte written after
+  // the poll returned stays for the next wait, which it ends at once.
+  if (ready < 0 || (fds[0].revents & POLLIN) != 0) DrainWakePipe();
+  if (slot[0] >= 0) {
+    line_.WaitSaw(watched[0], ready < 0 || fds[static_cast<size_t>(slot[0])].revents != 0);
+  } else {
+    line_.WaitSaw(-1, true);
+  }
   if (ready > 0) {
     for (int i = 0; i < 2; ++i) {
       if (slot[i] >= 0 && (fds[slot[i]].revents & (POLLHUP | POLLERR | POLLNVAL))) hungFd_[i] = watched[i];
