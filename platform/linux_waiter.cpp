@@ -90,7 +90,9 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   if (gStop) return;  // the door is about to end: nothing to wait for
   // Bytes the line already holds do not make its descriptor readable.
   if (line_.DataWaiting()) return;
-  std::vector<pollfd> fds;
+  // The vectors are members, so a wait allocates nothing once they have grown.
+  std::vector<pollfd>& fds = pollFds_;
+  fds.clear();
   fds.push_back({gPipe[0], POLLIN, 0});
   // Asked every time: the line's descriptor changes when it is reopened.
   const int watched[2] = {line_.PollFd(), keyboard_.PollFd()};
@@ -106,7 +108,8 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
     hungFd_[i] = -1;
   }
   watched_.clear();
-  std::vector<size_t> ends;  // where each source's descriptors end in watched_
+  std::vector<size_t>& ends = ends_;
+  ends.clear();
   for (WaitSource* source : sources_) {
     source->Watch(watched_, maxSeconds);
     ends.push_back(watched_.size());
@@ -140,10 +143,13 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   }
   size_t from = 0;
   for (size_t s = 0; s < sources_.size(); ++s) {
-    const std::vector<WaitFd> mine(watched_.begin() + static_cast<long>(from),
-                                   watched_.begin() + static_cast<long>(ends[s]));
+    if (sources_.size() == 1) {
+      sources_[s]->Ready(watched_);
+      break;
+    }
+    mine_.assign(watched_.begin() + static_cast<long>(from), watched_.begin() + static_cast<long>(ends[s]));
     from = ends[s];
-    sources_[s]->Ready(mine);
+    sources_[s]->Ready(mine_);
   }
 }
 
