@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "door/door.h"
-#include "platform/console.h"
-#include "platform/idle_services.h"
 #include "platform/linux_serial.h"
+#include "terminal/console.h"
+#include "tests/support/idle_services.h"
 
 namespace {
 
@@ -61,12 +61,12 @@ int main(int argc, char** argv) {
   setenv("JAMBIX_COM1", name, 1);
 
   CountedLine line;
-  platform::Console console;  // headless: the model is kept, nothing painted
-  platform::IdleKeyboard keyboard;
-  platform::FixedClock clock({2024, 5, 1, 12, 0, 0, 0});
-  platform::IdleWaiter waiter;
-  platform::IdleShell shell;
-  platform::ZeroRandom random;
+  terminal::Console console;  // headless: the model is kept, nothing painted
+  testing_support::IdleKeyboard keyboard;
+  testing_support::FixedClock clock({2024, 5, 1, 12, 0, 0, 0});
+  testing_support::IdleWaiter waiter;
+  testing_support::IdleShell shell;
+  testing_support::ZeroRandom random;
   door::Door d(door::PlatformServices{line, console, keyboard, clock, waiter, shell, random, ""});
   door::BuildFixedStrings(d.state);
   d.state.LocalMode = 0;

@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "door/door.h"
-#include "platform/console.h"
-#include "platform/idle_services.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_serial.h"
 #include "platform/linux_waiter.h"
+#include "terminal/console.h"
+#include "tests/support/idle_services.h"
 
 namespace {
 
@@ -74,13 +74,13 @@ int main(int argc, char** argv) {
   setenv("JAMBIX_COM1", name, 1);
 
   CountingLine line;
-  platform::IdleKeyboard keyboard;
+  testing_support::IdleKeyboard keyboard;
   platform::LinuxClock clock;
   platform::LinuxWaiter linuxWaiter(line, keyboard);
   CountingWaiter waiter(linuxWaiter);
-  platform::IdleShell shell;
+  testing_support::IdleShell shell;
   Half random;
-  platform::Console console;  // headless
+  terminal::Console console;  // headless
   door::Door door({line, console, keyboard, clock, waiter, shell, random, ""});
 
   door::DoorState& s = door.state;

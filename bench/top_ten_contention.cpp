@@ -20,20 +20,20 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/console.h"
-#include "platform/idle_services.h"
+#include "terminal/console.h"
+#include "tests/support/idle_services.h"
 
 namespace {
 
 // One node's door, as the game leaves it when the caller goes.
 struct Node {
-  platform::IdleLine line;
-  platform::Console console;
-  platform::IdleKeyboard keys;
-  platform::FixedClock clock{{1990, 12, 21, 16, 8, 0, 0}};
-  platform::IdleWaiter waiter;
-  platform::IdleShell shell;
-  platform::ZeroRandom random;
+  testing_support::IdleLine line;
+  terminal::Console console;
+  testing_support::IdleKeyboard keys;
+  testing_support::FixedClock clock{{1990, 12, 21, 16, 8, 0, 0}};
+  testing_support::IdleWaiter waiter;
+  testing_support::IdleShell shell;
+  testing_support::ZeroRandom random;
   door::Door door{door::PlatformServices{line, console, keys, clock, waiter, shell, random, ""}};
   explicit Node(int n) {
     door.state.ProgramName = door.state.ProgramTitle = "Trakka";

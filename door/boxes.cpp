@@ -60,8 +60,7 @@ void Door::DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, i
       shadowFg = (cell.attr & 0x0F) - 8;
       if (shadowFg < 1) shadowFg = 8;
     }
-    DisplayText(text, static_cast<int16_t>(shadowFg), 0, 0, 0, static_cast<int16_t>(row),
-                static_cast<int16_t>(firstCol), 0, 0, 0);
+    ShowText(text, {.fg = shadowFg, .row = row, .col = firstCol});
   };
 
   // A title too wide for the edge is cut so that the edge keeps its width;
@@ -70,30 +69,26 @@ void Door::DrawFrame(int16_t top, int16_t left, int16_t bottom, int16_t right, i
   if (room < 1) title.clear();
   else if (room < static_cast<int>(title.size())) title.resize(static_cast<size_t>(room));
   if (title.empty()) {
-    DisplayText(f.topLeft + Repeat(width, f.horizontal) + f.topRight, borderFg, borderBg, 0, 0,
-                top, left, 0, 0, 0);
+    ShowText(f.topLeft + Repeat(width, f.horizontal) + f.topRight, {.fg = borderFg, .bg = borderBg, .row = top, .col = left});
   } else {
     const std::string joint =
         std::string(1, f.titleLeft) + " " + title + " " + std::string(1, f.titleRight);
     const int spare = width - static_cast<int>(joint.size());
     const int n = spare / 2;
-    DisplayText(f.topLeft + Repeat(n, f.horizontal) + joint, borderFg, borderBg, 0, 0, top,
-                left, 0, 0, 0);
-    DisplayText(Repeat(n + spare % 2, f.horizontal) + f.topRight, borderFg, borderBg, 0, 0, 0, 0,
-                0, 0, 0);
+    ShowText(f.topLeft + Repeat(n, f.horizontal) + joint, {.fg = borderFg, .bg = borderBg, .row = top, .col = left});
+    ShowText(Repeat(n + spare % 2, f.horizontal) + f.topRight, {.fg = borderFg, .bg = borderBg});
   }
 
   for (int row = top + 1; row <= bottom - 1; ++row) {
     const auto r = static_cast<int16_t>(row);
-    DisplayText(std::string(1, f.vertical), borderFg, borderBg, 0, 0, r, left, 0, 0, 0);
+    ShowText(std::string(1, f.vertical), {.fg = borderFg, .bg = borderBg, .row = r, .col = left});
     if (filling)
-      DisplayText(Repeat(width, static_cast<char>(fillChar)), fillFg, fillBg, 0, 0, 0, 0, 0, 0, 0);
-    DisplayText(std::string(1, f.vertical), borderFg, borderBg, 0, 0, r, right, 0, 0, 0);
+      ShowText(Repeat(width, static_cast<char>(fillChar)), {.fg = fillFg, .bg = fillBg});
+    ShowText(std::string(1, f.vertical), {.fg = borderFg, .bg = borderBg, .row = r, .col = right});
     if (shadow != 0) shadowCells(row, right + 1, right + 2);
   }
 
-  DisplayText(f.bottomLeft + Repeat(width, f.horizontal) + f.bottomRight, borderFg, borderBg, 0,
-              0, bottom, left, 0, 0, 0);
+  ShowText(f.bottomLeft + Repeat(width, f.horizontal) + f.bottomRight, {.fg = borderFg, .bg = borderBg, .row = bottom, .col = left});
   if (shadow != 0) {
     shadowCells(bottom, right + 1, right + 2);
     shadowCells(bottom + 1, left + 2, right + 2);
@@ -125,31 +120,30 @@ void Door::DrawLine(int16_t row, int16_t column, int16_t length, std::string dir
     if (!ends || length == 1) {
       // One cell has no room for two end pieces: it gets the line character.
       if (length >= 1)
-        DisplayText(Repeat(length, c.horizontal), lineFg, lineBg, 0, 0, row, column, 0, 0, 0);
+        ShowText(Repeat(length, c.horizontal), {.fg = lineFg, .bg = lineBg, .row = row, .col = column});
     } else if (length >= 2) {
-      DisplayText(std::string(1, c.leftEnd), endFg, endBg, 0, 0, row, column, 0, 0, 0);
-      DisplayText(Repeat(length - 2, c.horizontal), lineFg, lineBg, 0, 0, 0, 0, 0, 0, 0);
-      DisplayText(std::string(1, c.rightEnd), endFg, endBg, 0, 0, 0, 0, 0, 0, 0);
+      ShowText(std::string(1, c.leftEnd), {.fg = endFg, .bg = endBg, .row = row, .col = column});
+      ShowText(Repeat(length - 2, c.horizontal), {.fg = lineFg, .bg = lineBg});
+      ShowText(std::string(1, c.rightEnd), {.fg = endFg, .bg = endBg});
     }
   } else if (direction == "V") {
     if (length > 23) length = 23;
     const std::string bar(1, c.vertical);
     if (!ends) {
       for (int k = 1; k <= length; ++k)
-        DisplayText(bar, lineFg, lineBg, 0, 0, static_cast<int16_t>(row + k - 1), column, 0, 0, 0);
+        ShowText(bar, {.fg = lineFg, .bg = lineBg, .row = row + k - 1, .col = column});
     } else if (length >= 1) {
-      DisplayText(std::string(1, c.topEnd), endFg, endBg, 0, 0, row, column, 0, 0, 0);
+      ShowText(std::string(1, c.topEnd), {.fg = endFg, .bg = endBg, .row = row, .col = column});
       for (int k = 1; k <= length - 1; ++k)
-        DisplayText(bar, lineFg, lineBg, 0, 0, static_cast<int16_t>(row + k), column, 0, 0, 0);
-      DisplayText(std::string(1, c.bottomEnd), endFg, endBg, 0, 0,
-                  static_cast<int16_t>(row + length), column, 0, 0, 0);
+        ShowText(bar, {.fg = lineFg, .bg = lineBg, .row = row + k, .col = column});
+      ShowText(std::string(1, c.bottomEnd), {.fg = endFg, .bg = endBg, .row = row + length, .col = column});
     }
   } else {
     NewLines(1);
-    DisplayText("Invalid Direction! Must be H or V string variable.", 12, 0, 1, 0, 0, 0, 1, 1, 0);
+    ShowText("Invalid Direction! Must be H or V string variable.", {.fg = 12, .newLine = true, .centre = true, .blink = true});
   }
 
-  DisplayText("", 15, 0, 0, 0, savedRow, savedCol, 0, 0, 0);
+  ShowText("", {.fg = 15, .row = savedRow, .col = savedCol});
 }
 
 }  // namespace door

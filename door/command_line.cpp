@@ -115,20 +115,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool drop = name == "-D" || name == "--dropfile";
     const bool node = name == "-N" || name == "--node";
     const bool charset = name == "--charset";
-    if (!drop && !node && !charset) return Error("unknown option '" + a + "'");
+    const bool server = name == "--server";
+    if (!drop && !node && !charset && !server) return Error("unknown option '" + a + "'");
     if (!attached) {
       if (i + 1 >= args.size()) return Error("option '" + name + "' needs a value");
       value = args[++i];
     }
     value = Trim(value);
     if (value.empty()) return Error("option '" + name + "' needs a value");
-    if (drop) {
+    if (server) {
+      c.serverFile = value;
+    } else if (drop) {
       c.dropFile = value;
     } else if (node) {
       if (!ParseNode(value, c.node)) return Error("node '" + value + "' is not a number from 1 to 32767");
     } else if (!ParseCharset(value, c.charset)) {
       return Error("character set '" + value + "' is not one of cp437, utf-8, auto");
     }
+  }
+  if (!c.serverFile.empty()) {
+    // The server file says everything a configuration file, drop file,
+    // node or character set would.
+    if (!c.configPath.empty() || !c.dropFile.empty() || c.node != 0 || c.charset != 0 || c.local)
+      return Error("--server takes no configuration file, -D, -N, --charset or --local (the server file has them)");
+    return c;
   }
   if (c.configPath.empty()) return Error("no configuration file given");
   return c;

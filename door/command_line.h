@@ -1,4 +1,4 @@
-// The door's command line: `[OPTIONS] [CONFIG]`. When the argument text
+// The door's command line: `[OPTIONS] [CONFIG]`, or `--server FILE`. When the argument text
 // (the arguments joined by blanks, trimmed) begins with '-' it is options;
 // otherwise that whole text is the configuration file's path, as BBS setups
 // written for the one-argument form expect (a path with blanks included).
@@ -20,6 +20,9 @@ struct CommandLine {
   std::string dropFile;    // -D: in place of the configuration's line 1; empty: none
   int16_t node = 0;        // -N: 1..32767; 0: none given
   int16_t charset = 0;     // --charset: 0 cp437, 1 utf-8, 2 auto (DoorState::CharsetChoice)
+  // --server: the door server's file; the visit is an RLogin caller's on
+  // standard input and output, with no configuration or drop file.
+  std::string serverFile;
   bool local = false;      // --local: a DOOR32.SYS of comm type 0 is the sysop's local visit
 };
 

@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "door/command_line.h"
 #include "door/door_state.h"
 #include "door/platform_services.h"
+#include "door/server_file.h"
 #include "platform/file_replacement.h"
+#include "platform/node_pool.h"
 
 namespace door {
 
@@ -33,11 +37,20 @@ class Door {
   // The command line main parsed from the process's arguments; without it
   // DoorInit parses the platform's command-line text split at blanks.
   void UseCommandLine(const CommandLine& commandLine) {
-    commandLine_ = commandLine;
-    haveCommandLine_ = true;
+    start_.commandLine = commandLine;
+    start_.haveCommandLine = true;
   }
   void DoorInit();
   void DetectAnsi();
+
+  // --- The door server (server_visit.cpp) ---
+  // With a server file read, DoorInit makes the visit from an RLogin
+  // caller's handshake instead of a configuration and drop file; the node
+  // is taken in lease, which outlives the door.
+  void UseServer(const ServerFile& file, platform::NodeLease& lease) {
+    server_.file = file;
+    server_.lease = &lease;
+  }
 
   // --- Drop-file readers (read_pcboard.cpp, read_doorsys.cpp, read_callinfo.cpp, read_door32.cpp) ---
   void ReadPcboardSys();
@@ -113,7 +126,7 @@ class Door {
   // only for error 5, which is passed over.
   void ErrorTrap(int errorNumber);
 
-  // --- Random numbers for the game (random.cpp) ---
+  // --- Random numbers for the game (events.cpp) ---
   void Randomize();  // seed from the time of day
   double Rnd();      // uniform in [0, 1)
 
@@ -129,7 +142,7 @@ class Door {
   void StartTimer();  // next tick 30 s from now
   void StopTimer();
   void ArmCarrierEvent(bool on);
-  bool CarrierEventArmed() const { return carrierArmed_; }
+  bool CarrierEventArmed() const { return events_.carrierArmed; }
   // Seconds until the next timer tick (<0 when stopped), from a clock reading.
   double SecondsToTimerTick(double now) const;
   // A key for GetInput read by ServeEvents, if any (empty when none).
@@ -139,69 +152,118 @@ class Door {
   void WaitForInput(double maxSeconds, double now);
   // The node's status record for the console's list of nodes.
   void PublishStatus();
-  bool Exiting() const { return exiting_; }
+  bool Exiting() const { return ending_.exiting; }
 
-  PlatformServices& platform() { return p_; }
   terminal::Screen& screen() { return p_.console.screen(); }
   double Now() { return p_.clock.Now().SecondsSinceMidnight(); }
+  // One ring of the sysop's bell on the local console.
+  void LocalBell() { p_.console.Bell(); }
+  // The host is stopping the door or the caller has hung up.
+  bool VisitEnding() { return p_.waiter.StopRequested() || p_.line.CarrierLost() != 0; }
 
  private:
+  // How ShowText shows a text, by name: DisplayText's ten numbers as fields;
+  // a field left out is off, or 0 (the foreground 7, grey).
+  struct TextLayout {
+    int fg = 7, bg = 0;
+    int row = 0, col = 0;  // 0: where the output stands
+    bool newLine = false, centre = false, blink = false, beep = false;
+    int letterCase = 0;  // 1 upper, -1 lower
+  };
+  // The library's own output: DisplayText under named fields.
+  void ShowText(std::string text, const TextLayout& layout);
+
   PlatformServices p_;
 
-  // events.cpp
-  bool keyEnabled_[static_cast<int>(SysopKey::kCount)] = {};
-  bool timerOn_ = false;
-  double timerDue_ = 0;  // seconds since midnight of the next tick
-  bool carrierArmed_ = false;
-  std::deque<std::string> localKeys_;
-  int serving_ = 0;  // depth of handlers running
+  // --- events.cpp: the sysop keys served as events, the 30-second timer,
+  // the carrier watch, and local keys read ahead for GetInput ---
+  struct Events {
+    bool keyEnabled[static_cast<int>(SysopKey::kCount)] = {};
+    bool timerOn = false;
+    double timerDue = 0;  // seconds since midnight of the next tick
+    bool carrierArmed = false;
+    std::deque<std::string> localKeys;
+  } events_;
 
- protected:
-  // door_exit.cpp / error_trap.cpp
-  bool exiting_ = false;
-  int pendingError_ = 0;  // an error number for DoorExit's log line
+  // --- door_exit.cpp, set by error_trap.cpp too: the ending under way ---
+  struct Ending {
+    bool exiting = false;     // from here on no event is served
+    int pendingError = 0;     // an error number for DoorExit's log line
+    std::string pendingNote;  // what the failed step left (a kept copy), logged with it
+  } ending_;
 
-  // Further private state of a concern goes below, one block per file.
+  // --- error_trap.cpp ---
+  struct Trap {
+    bool trapping = false;     // the report and its DoorExit are running
+    std::string message;       // shown by the report, then emptied
+    int number = 0;            // the most recent error, passed over or not
+  } trap_;
+  [[noreturn]] void EndAfterSecondFailure();
+  // Appends "Jambix: ERROR # n<where> ON date AT time" to JAMBIX.ERR (the
+  // trap names the line, DoorExit's closing entry does not), then the
+  // pending note, if any, as "Jambix: <note>".
+  void LogError(int errorNumber, const std::string& where);
+
   // --- output.cpp ---
   // The whole local console (status rows too) cleared in grey on black.
   void BlankLocalConsole();
   // The status rows blanked, the text window opened above them and homed with
   // the cursor shown, and the status lines drawn.
   void OpenLocalTextWindow();
+
   // --- input.cpp ---
   // KeyboardTimeout on a clock reading already taken; true when it reopened the line.
   bool KeyboardTimeoutAt(float since, double now);
   void RubOutLocal();
+
   // --- status.cpp ---
   // The time account from a clock reading (no drawing, no warning); true
   // once it has run, so DoorExit never hands back an account never made.
   int AccountTime(const platform::ClockReading& now);
   bool timeAccounted_ = false;
-  // --- sysop.cpp ---
+  // The sysop's key legend drawn afresh (a switch's mark changed), whether
+  // or not it was showing; ShowHelpLines(false) puts the status lines back.
+  void ShowHelpLegend();
+  void ShowHelpLines(bool show);
+
   // --- top_ten.cpp ---
   // The score files' old versions and the sweep of dead doors' temporaries
   // are left for the end of the visit: the caller waiting for the top-ten
   // offer is not kept for the file system's bookkeeping.
   platform::ReplaceBatch replaceBatch_;
+
   // --- startup.cpp ---
-  CommandLine commandLine_;
-  bool haveCommandLine_ = false;
-  // --- error_trap.cpp ---
-  bool trapping_ = false;     // the report and its DoorExit are running
-  std::string errorMessage_;  // shown by the report, then emptied
-  int errorNumber_ = 0;       // the most recent error, passed over or not
-  [[noreturn]] void EndAfterSecondFailure();
-  // Appends "Jambix: ERROR # n<where> ON date AT time" to JAMBIX.ERR (the
-  // trap names the line, DoorExit's closing entry does not).
-  void LogError(int errorNumber, const std::string& where);
-  // --- read_*.cpp / door_exit.cpp ---
-  // The drop file was not there when its reader looked: DoorExit does not
-  // make one up from blank fields. (One removed later is still written, and
-  // a failure to write it is an error.)
-  bool dropFileMissing_ = false;
-  // A reader's first steps: the three kind flags, the missing-file note, and
+  struct Start {
+    CommandLine commandLine;
+    bool haveCommandLine = false;
+  } start_;
+
+  // --- server_visit.cpp ---
+  struct Server {
+    std::optional<ServerFile> file;
+    platform::NodeLease* lease = nullptr;
+  } server_;
+  void ServerInit();
+  // The one plain line a caller the server will not serve gets, logged as
+  // why, then the hang-up.
+  [[noreturn]] void RefuseCaller(const std::string& line, const std::string& why);
+  void LogServer(const std::string& what);
+
+  // --- drop_file_start.cpp and the readers, read by door_exit.cpp ---
+  // A reader's first steps: the four kind flags, the file marked unread, and
   // the ending for a file below its minimum length.
   void BeginDropFile(ShortFileKind kind, int64_t minimumBytes);
+  [[noreturn]] void EndForShortDropFile(ShortFileKind kind);
+  // From a reader's start until it has the drop file's bytes in hand. While
+  // it holds, DoorExit never writes the file: one that was missing, or could
+  // not be opened or read (no read permission, no descriptors left, a failing
+  // disk), stays exactly as the BBS left it instead of being made up from
+  // fields never read. (One read and removed later is still written, and a
+  // failure to write it is an error.)
+  bool dropFileUnread_ = false;
+  // Lines of a text drop file whose number did not fit its field, as read,
+  // by line number: written back so (the visit ends with error 6).
+  std::map<size_t, std::string> unconvertedLines_;
 };
 
 }  // namespace door

@@ -5,6 +5,8 @@
 // original and renamed over it, so the BBS finds the old file or the new one,
 // never half of one. DOOR32.SYS is left exactly as the host wrote it. The
 // password goes to the drop file and nowhere else.
+#include <map>
+
 #include "door/door.h"
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
@@ -26,9 +28,16 @@ std::string CentringPad(const std::string& measured) {
 
 std::string YesNo(bool on) { return on ? "Y" : "N"; }
 
-std::string Lines(std::initializer_list<std::string> lines) {
+// The lines, each ended by CR LF; a line whose number did not fit its field
+// when read (kept, by line number) goes back as the BBS wrote it, not as
+// the 0 the field was left at.
+std::string Lines(std::initializer_list<std::string> lines, const std::map<size_t, std::string>& kept) {
   std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
+  size_t n = 0;
+  for (const std::string& line : lines) {
+    const auto found = kept.find(++n);
+    out += (found != kept.end() ? found->second : line) + "\r\n";
+  }
   return out;
 }
 
@@ -48,7 +57,7 @@ std::string PcboardRecord(const DoorState& s) {
   return rec;
 }
 
-std::string DoorSysText(const DoorState& s) {
+std::string DoorSysText(const DoorState& s, const std::map<size_t, std::string>& kept) {
   return Lines({s.ComPortText, s.BaudText, Decimal(s.DataBits), Decimal(s.NodeNumber), s.PortSpeed,
                 YesNo(s.LocalDisplay == -1), YesNo(s.PrinterOn == -1), YesNo(s.PageBell == -1),
                 YesNo(s.CallerAlarm == -1), s.CallerName, s.CallerCity, s.HomePhone, s.DataPhone,
@@ -62,10 +71,12 @@ std::string DoorSysText(const DoorState& s) {
                 Decimal(s.DefaultColor), Decimal(s.TimeCredits), s.LastScanDate, s.LogonTime,
                 s.LastCallTime, Decimal(s.MaxDailyFiles), Decimal(s.FilesToday),
                 RealText(s.TotalKUp), RealText(s.TotalKDown), s.UserComment,
-                Decimal(s.DoorsOpened), Decimal(s.MessagesLeft)});
+                Decimal(s.DoorsOpened), Decimal(s.MessagesLeft)},
+               kept);
 }
 
-std::string CallInfoText(const DoorState& s, const std::string& timeNow) {
+std::string CallInfoText(const DoorState& s, const std::string& timeNow,
+                         const std::map<size_t, std::string>& kept) {
   return Lines({s.CallerName, CallInfoCodeFromSpeed(s.ConnectSpeed, s.PortSpeed), s.CallerCity,
                 Decimal(s.SecurityLevel), Decimal(s.MinutesLeft), s.GraphicsText, s.CallerPassword,
                 Decimal(s.UserRecord), Decimal(s.MinutesUsed), timeNow, s.LogonTime,
@@ -74,23 +85,14 @@ std::string CallInfoText(const DoorState& s, const std::string& timeNow) {
                 s.ExpertMode, s.Protocol, s.LastScanDate, SignedDecimal(s.TimesOn),
                 Decimal(s.PageLength), s.CallInfoLine24, Decimal(s.Uploads), Decimal(s.Downloads),
                 s.CallInfoLine27, s.LocalMode == 1 ? "LOCAL" : "REMOTE", s.ComPortText,
-                s.CallInfoLine30});
+                s.CallInfoLine30},
+               kept);
 }
 
 }  // namespace
 
-void Door::BeginDropFile(ShortFileKind k, int64_t minimumBytes) {
-  DoorState& s = state;
-  s.DropPcboard = k == ShortFileKind::kPcboard ? 1 : 0;
-  s.DropDoorSys = k == ShortFileKind::kDoorSys ? 1 : 0;
-  s.DropCallInfo = k == ShortFileKind::kCallInfo ? 1 : 0;
-  s.DropDoor32 = k == ShortFileKind::kDoor32 ? 1 : 0;
-  if (!platform::FileExists(s.DropFilePath)) dropFileMissing_ = true;
-  EndIfDropFileShort(*this, minimumBytes, k);
-}
-
 void Door::DoorExit(const std::string& answer) {
-  exiting_ = true;  // from here on no event is served
+  ending_.exiting = true;  // from here on no event is served
   DoorState& s = state;
 
   if (UpperCase(answer) == "Y") {
@@ -98,16 +100,14 @@ void Door::DoorExit(const std::string& answer) {
     // The pad centres from column 1; line breaks keep the column, so after a
     // text that stopped mid-line (a centred one stops at 80) the goodbye
     // would start there and wrap.
-    DisplayText(CentringPad("Thank YOU FOR USING " + s.ProgramTitle) + "Thank you for using ", 14, 0,
-                0, 0, 0, 1, 0, 0, 0);
-    DisplayText(s.ProgramTitle, 12, 0, 0, 0, 0, 0, 1, 0, 0);
+    ShowText(CentringPad("Thank YOU FOR USING " + s.ProgramTitle) + "Thank you for using ", {.fg = 14, .col = 1});
+    ShowText(s.ProgramTitle, {.fg = 12, .newLine = true});
     NewLines(1);
     const std::string bbs = Trim(s.BbsName);
-    DisplayText(CentringPad("PLEASE WAIT WHILE " + bbs + " RELOADS.") + "Please wait while ", 11, 0,
-                0, 0, 0, 0, 0, 0, 0);
-    DisplayText(bbs, 13, 0, 0, 0, 0, 0, 0, 0, 0);
-    DisplayText(" reloads.", 11, 0, 0, 0, 0, 0, 0, 0, 0);
-    DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+    ShowText(CentringPad("PLEASE WAIT WHILE " + bbs + " RELOADS.") + "Please wait while ", {.fg = 11});
+    ShowText(bbs, {.fg = 13});
+    ShowText(" reloads.", {.fg = 11});
+    ShowText(" ", {.fg = 15, .newLine = true});
     NewLines(2);
   }
 
@@ -118,27 +118,30 @@ void Door::DoorExit(const std::string& answer) {
     try {
       action();
     } catch (const platform::RunTimeError& e) {
-      if (!trapping_) throw;
-      pendingError_ = e.number;
+      if (!trap_.trapping) throw;
+      ending_.pendingError = e.number;
+      if (!e.note.empty()) ending_.pendingNote = e.note;
     }
   };
 
   step([&] {
-    if (dropFileMissing_) return;
+    if (dropFileUnread_) return;
     if (s.DropPcboard == 1) {
       platform::PatchFile(s.DropFilePath, 0, PcboardRecord(s));
     } else if (s.DropCallInfo == 1) {
-      platform::ReplaceFile(s.DropFilePath, CallInfoText(s, platform::HourMinuteText(p_.clock.Now())));
+      platform::ReplaceFile(s.DropFilePath,
+                            CallInfoText(s, platform::HourMinuteText(p_.clock.Now()), unconvertedLines_));
     } else if (s.DropDoorSys == 1) {
-      platform::ReplaceFile(s.DropFilePath, DoorSysText(s));
+      platform::ReplaceFile(s.DropFilePath, DoorSysText(s, unconvertedLines_));
     }
     // DOOR32.SYS: hosts never read it back, so it stays as they wrote it.
     // No kind set: the error came before any reader began, and there is no
-    // drop file of the BBS's to give back.
+    // drop file of the BBS's to give back. A file never read (missing, or
+    // its open or read failed) is left as it is.
   });
 
-  if (pendingError_ != 0) {
-    step([&] { LogError(pendingError_, ""); });
+  if (ending_.pendingError != 0) {
+    step([&] { LogError(ending_.pendingError, ""); });
   }
 
   if (s.LocalMode == 0) {

@@ -2,7 +2,9 @@
 // Every int and float starts at 0 and every text empty. Texts hold code page
 // 437 bytes. Minus-one flags (-1 on, 0 off) and plus-one flags (1 on, 0 off)
 // are different conventions and are never merged: the -1 flags are written
-// back to PCBOARD.SYS as "-1" and " 0".
+// back to PCBOARD.SYS as "-1" and " 0". The int64 counts are the ones the
+// door only carries from a text drop file back to it, never computing with
+// them: they hold what the BBS wrote, past 16 bits too (TextToCarriedCount).
 #pragma once
 
 #include <cstdint>
@@ -26,29 +28,33 @@ struct DoorState {
   // Connection.
   int16_t ComPort = 0;
   std::string ComPortText, ConnectSpeed, PortSpeed, BaudText;
-  int16_t DataBits = 0;
+  int64_t DataBits = 0;
   int16_t ErrorCorrected = 0;  // plus-one
   int16_t LocalMode = 0;       // plus-one
   int16_t CommType = 0;        // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet socket
   int32_t CommHandle = 0;      // DOOR32.SYS line 2
   int16_t CharsetChoice = 0;   // --charset: 0 cp437, 1 utf-8, 2 auto
+  std::string BbsTag;          // a door server's caller: the tag of the caller's BBS; else empty
   int16_t LocalAsked = 0;      // --local (plus-one): DOOR32.SYS comm type 0 is a local visit
 
   // The caller as the BBS describes them.
   std::string CallerName, FirstName, CallerCity, HomePhone, DataPhone;
   std::string CallerPassword;  // only ever written back to the drop file
   std::string CallerAlias, BirthDate;
-  int16_t SecurityLevel = 0, UserRecord = 0, TimesOn = 0;
+  int16_t SecurityLevel = 0, TimesOn = 0;
+  int64_t UserRecord = 0;
   std::string LastCallDate, CallInfoDate, LastCallTime, LastScanDate, ExpireDate, ExpertMode;
-  int16_t PageLength = 0, DefaultColor = 0;
+  int64_t PageLength = 0, DefaultColor = 0;
   std::string Protocol, ConferenceList, UserComment;
-  int16_t Uploads = 0, Downloads = 0, FilesToday = 0, MaxDailyFiles = 0;
+  int16_t Uploads = 0, Downloads = 0;
+  int64_t FilesToday = 0, MaxDailyFiles = 0;
   double DailyK = 0, MaxDailyK = 0, TotalKUp = 0, TotalKDown = 0;
-  int16_t DoorsOpened = 0, MessagesLeft = 0, TimeCredits = 0, NodeNumber = 0;
+  int64_t DoorsOpened = 0, MessagesLeft = 0, TimeCredits = 0;
+  int16_t NodeNumber = 0;
   int16_t RecordLocking = 0;  // plus-one
   std::string AnsiNgFlag, MainPath, GenPath, DropSysopName, EventTime;
   std::string NodeChat;  // one character
-  int16_t ConferenceNumber = 0;
+  int64_t ConferenceNumber = 0;
   std::string CallInfoLine16, CallInfoLine24, CallInfoLine27, CallInfoLine30;
 
   // Console switches (minus-one flags) and the sysop's flag.

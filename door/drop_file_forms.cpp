@@ -1,8 +1,5 @@
 #include "door/drop_file_forms.h"
 
-#include "door/door.h"
-#include "door/program_end.h"
-#include "platform/file_operations.h"
 #include "platform/run_time_error.h"
 
 namespace door {
@@ -60,7 +57,8 @@ std::string CallInfoCodeFromSpeed(const std::string& connectSpeed, const std::st
 }
 
 void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
-                      const std::function<void(size_t, const std::string&)>& convert) {
+                      const std::function<void(size_t, const std::string&)>& convert,
+                      std::map<size_t, std::string>* unconverted) {
   const size_t count = lines.size() < expected ? lines.size() : expected;
   int firstError = 0;
   for (size_t n = 1; n <= count; ++n) {
@@ -68,29 +66,11 @@ void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
       convert(n, lines[n - 1]);
     } catch (const platform::RunTimeError& e) {
       if (firstError == 0) firstError = e.number;
+      if (unconverted != nullptr) (*unconverted)[n] = lines[n - 1];
     }
   }
   if (count < expected) throw platform::RunTimeError{platform::err::kInputPastEnd};
   if (firstError != 0) throw platform::RunTimeError{firstError};
-}
-
-void EndIfDropFileShort(Door& door, int64_t minimum, ShortFileKind kind) {
-  DoorState& s = door.state;
-  if (platform::FileLength(s.DropFilePath) >= minimum) return;
-  door.platform().console.Bell();
-  const std::string message = "Error reading " + s.DropFilePath;
-  terminal::Screen& scr = door.screen();
-  if (kind == ShortFileKind::kCallInfo) {
-    scr.PutText(15, 25, message, terminal::MakeAttr(12, 0));
-  } else {
-    // Nothing of NewLines shows this early (no line, local display off); the
-    // message goes straight to the local console on a line of its own.
-    door.NewLines(1);
-    scr.Write(message);
-    scr.NewLine();
-  }
-  door.DelaySeconds(kind == ShortFileKind::kPcboard ? 2 : 3);
-  throw ProgramEnd{};
 }
 
 }  // namespace door

@@ -1,17 +1,16 @@
 // Pieces the drop-file readers and DoorExit's writers share: substrings that
 // clamp at the end of a text (a short field gives a shorter piece, never a
-// fault), the CALLINFO.BBS speed codes both ways, the fixed-record fields, and
-// the ending for a drop file below its minimum length.
+// fault), the CALLINFO.BBS speed codes both ways, the fixed-record fields,
+// the line-by-line conversion, and the drop file's kinds.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace door {
-
-class Door;
 
 // The first n bytes, n bytes from 1-based position start, the last n bytes.
 std::string LeftPart(const std::string& s, size_t n);
@@ -36,16 +35,15 @@ std::string CallInfoCodeFromSpeed(const std::string& connectSpeed, const std::st
 // text) for each line 1..expected in order. A number that does not fit in one
 // line (RunTimeError) does not stop the later ones; the first is raised once
 // every line has run, so the write-back after the report keeps the BBS's
-// later lines. A file with fewer lines converts the ones it has (a number
-// that does not fit leaves its field 0 and does not hide the shortage) and is
-// Input Past End.
+// later lines; each line that failed is put in unconverted (when given) as
+// read, for the write-back to give back as it was. A file with fewer lines
+// converts the ones it has (a number that does not fit leaves its field 0
+// and does not hide the shortage) and is Input Past End.
 void ConvertDropLines(const std::vector<std::string>& lines, size_t expected,
-                      const std::function<void(size_t, const std::string&)>& convert);
+                      const std::function<void(size_t, const std::string&)>& convert,
+                      std::map<size_t, std::string>* unconverted = nullptr);
 
-// The drop file is shorter than minimum bytes: bell, "Error reading " + the
-// path on the local console (how depends on the kind), the wait, and the end
-// of the program (throws ProgramEnd). Nothing is written or logged.
+// A drop file's kind, for the readers' first steps (Door::BeginDropFile).
 enum class ShortFileKind { kPcboard, kDoorSys, kCallInfo, kDoor32 };
-void EndIfDropFileShort(Door& door, int64_t minimum, ShortFileKind kind);
 
 }  // namespace door

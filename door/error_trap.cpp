@@ -19,6 +19,7 @@ void Door::RunTrapped(const std::function<void()>& body) {
     return;
   } catch (const platform::RunTimeError& e) {
     number = e.number;
+    ending_.pendingNote = e.note;
   }
   // A 5 is passed over where it is raised; one that reaches here has already
   // abandoned the body, which cannot be resumed, so the visit ends in order
@@ -29,29 +30,29 @@ void Door::RunTrapped(const std::function<void()>& body) {
       DoorExit("Y");
     } catch (const platform::RunTimeError& e) {
       number = e.number;
+      if (!e.note.empty()) ending_.pendingNote = e.note;
     }
   }
   EndAfterSecondFailure();
 }
 
 void Door::ErrorTrap(int errorNumber) {
-  errorNumber_ = errorNumber;
-  errorMessage_ = ErrorMessageFor(errorNumber);
+  trap_.number = errorNumber;
+  trap_.message = ErrorMessageFor(errorNumber);
   if (errorNumber == platform::err::kIllegalFunctionCall) return;
-  if (trapping_) EndAfterSecondFailure();
-  trapping_ = true;
-  pendingError_ = errorNumber;
+  if (trap_.trapping) EndAfterSecondFailure();
+  trap_.trapping = true;
+  ending_.pendingError = errorNumber;
 
   try {
-    if (!errorMessage_.empty()) {
-      DisplayText(errorMessage_, 12, 0, 0, 1, 0, 0, 1, 0, 0);
-      errorMessage_.clear();
+    if (!trap_.message.empty()) {
+      ShowText(trap_.message, {.fg = 12, .newLine = true, .beep = true});
+      trap_.message.clear();
     }
     NewLines(1);
-    DisplayText("A fatal ERROR has occurred. DOOR program terminated.", 12, 0, 0, 0, 0, 0, 1, 0, 0);
-    DisplayText("Error # " + SignedDecimal(errorNumber) + " in Line #" + SignedDecimal(0) +
-                    " in program Jambix",
-                12, 0, 0, 0, 0, 0, 1, 0, 0);
+    ShowText("A fatal ERROR has occurred. DOOR program terminated.", {.fg = 12, .newLine = true});
+    ShowText("Error # " + SignedDecimal(errorNumber) + " in Line #" + SignedDecimal(0) +
+                    " in program Jambix", {.fg = 12, .newLine = true});
     NewLines(1);
     LogError(errorNumber, " in Line" + PrintedNumber(0));
   } catch (const platform::RunTimeError&) {
@@ -65,12 +66,15 @@ void Door::ErrorTrap(int errorNumber) {
 
 void Door::LogError(int errorNumber, const std::string& where) {
   const platform::ClockReading now = p_.clock.Now();
-  platform::AppendToFile("JAMBIX.ERR", "Jambix: ERROR # " + PrintedNumber(errorNumber) + where + " ON " +
-                                           platform::DateText(now) + " AT " + platform::TimeText(now) + "\r\n");
+  std::string entry = "Jambix: ERROR # " + PrintedNumber(errorNumber) + where + " ON " + platform::DateText(now) +
+                      " AT " + platform::TimeText(now) + "\r\n";
+  if (!ending_.pendingNote.empty()) entry += "Jambix: " + ending_.pendingNote + "\r\n";
+  platform::AppendToFile("JAMBIX.ERR", entry);
+  ending_.pendingNote.clear();
 }
 
 void Door::EndAfterSecondFailure() {
-  exiting_ = true;
+  ending_.exiting = true;
   if (state.LocalMode == 0) {
     try {
       p_.line.Close();

@@ -2,6 +2,7 @@
 
 #include "door/door.h"
 #include "door/time_of_day.h"
+#include "platform/clock.h"
 
 namespace door {
 namespace {
@@ -29,46 +30,46 @@ bool SysopKeyOf(const std::string& key, SysopKey& out) {
 
 Door::Door(PlatformServices platform) : p_(platform) {}
 
-void Door::EnableKeyEvent(SysopKey key, bool on) { keyEnabled_[static_cast<int>(key)] = on; }
+void Door::EnableKeyEvent(SysopKey key, bool on) { events_.keyEnabled[static_cast<int>(key)] = on; }
 
 void Door::EnableAllKeyEvents(bool on) {
-  for (bool& k : keyEnabled_) k = on;
+  for (bool& k : events_.keyEnabled) k = on;
 }
 
 void Door::StartTimer() {
-  timerOn_ = true;
-  timerDue_ = TimeOfDayAfter(Now(), kTimerPeriod);
+  events_.timerOn = true;
+  events_.timerDue = TimeOfDayAfter(Now(), kTimerPeriod);
 }
 
-void Door::StopTimer() { timerOn_ = false; }
+void Door::StopTimer() { events_.timerOn = false; }
 
-void Door::ArmCarrierEvent(bool on) { carrierArmed_ = on; }
+void Door::ArmCarrierEvent(bool on) { events_.carrierArmed = on; }
 
 double Door::SecondsToTimerTick(double now) const {
-  if (!timerOn_) return -1;
-  double d = SecondsUntil(timerDue_, now);
+  if (!events_.timerOn) return -1;
+  double d = SecondsUntil(events_.timerDue, now);
   return d < 0 ? 0 : d;
 }
 
 std::string Door::TakeLocalKey() {
-  if (localKeys_.empty()) return {};
-  std::string k = std::move(localKeys_.front());
-  localKeys_.pop_front();
+  if (events_.localKeys.empty()) return {};
+  std::string k = std::move(events_.localKeys.front());
+  events_.localKeys.pop_front();
   return k;
 }
 
 void Door::ServeEvents() { ServeEvents(p_.clock.Now()); }
 
 bool Door::ServeEvents(const platform::ClockReading& reading) {
-  if (exiting_) return false;
+  if (ending_.exiting) return false;
   bool handled = false;
   // A hang-up or termination signal ends the visit as a lost carrier does.
   if (p_.waiter.StopRequested()) CarrierLost();
-  if (carrierArmed_ && p_.line.TakeCarrierLossEvent()) CarrierLost();
+  if (events_.carrierArmed && p_.line.TakeCarrierLossEvent()) CarrierLost();
 
   for (std::string key = p_.keyboard.ReadKey(); !key.empty(); key = p_.keyboard.ReadKey()) {
     SysopKey sk;
-    if (SysopKeyOf(key, sk) && keyEnabled_[static_cast<int>(sk)]) {
+    if (SysopKeyOf(key, sk) && events_.keyEnabled[static_cast<int>(sk)]) {
       handled = true;
       switch (sk) {
         case SysopKey::F3: TogglePrinterFlag(); break;
@@ -82,17 +83,22 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
         case SysopKey::AltN: ToggleSysopNext(); break;
         case SysopKey::kCount: break;
       }
-      if (exiting_) return true;
-    } else if (localKeys_.size() < kMaxQueuedKeys) {
-      localKeys_.push_back(std::move(key));
+      if (ending_.exiting) return true;
+    } else if (events_.localKeys.size() < kMaxQueuedKeys) {
+      events_.localKeys.push_back(std::move(key));
     }
   }
 
+  // The sysop who chats has gone and no keyboard remains: the chat ends as
+  // the sysop's Esc would end it, not at the caller's idle timeout.
+  if (state.ChatActive == 1 && events_.localKeys.empty() && !p_.keyboard.SysopPresent())
+    events_.localKeys.push_back(state.EscChar);
+
   // After a handler the reading is stale: the tick waits for the next pass.
-  if (timerOn_ && !handled) {
+  if (events_.timerOn && !handled) {
     const double now = reading.SecondsSinceMidnight();
-    if (SecondsUntil(timerDue_, now) <= 0) {
-      timerDue_ = TimeOfDayAfter(now, kTimerPeriod);
+    if (SecondsUntil(events_.timerDue, now) <= 0) {
+      events_.timerDue = TimeOfDayAfter(now, kTimerPeriod);
       StatusUpdate(reading);
     }
   }
@@ -102,7 +108,10 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
 void Door::WaitForInput(double maxSeconds, double now) {
   PublishStatus();
   Present();
-  if (!localKeys_.empty()) return;
+  // A send that failed just now (EIO, a broken pipe) marked the line lost,
+  // which no poll may ever show: the visit ends now, not at the next tick.
+  if (events_.carrierArmed && !ending_.exiting && p_.line.TakeCarrierLossEvent()) CarrierLost();
+  if (!events_.localKeys.empty()) return;
   double tick = SecondsToTimerTick(now);
   double wait = maxSeconds;
   if (tick >= 0 && tick < wait) wait = tick;
@@ -114,11 +123,8 @@ void Door::WaitForInput(double maxSeconds, double now) {
 // What a list of the running nodes shows; a copy in memory, nothing written.
 void Door::PublishStatus() {
   const DoorState& s = state;
-  const int start = s.StartMinutes;
-  std::string since = std::to_string(start / 60 % 24) + ":" + std::to_string(start % 60 / 10) +
-                      std::to_string(start % 10);
-  if (since.size() < 5) since = "0" + since;
-  p_.console.Publish({s.NodeNumber, s.CallerName, s.MinutesLeft, since});
+  p_.console.Publish(
+      {s.NodeNumber, s.CallerName, s.MinutesLeft, platform::HourMinuteText(s.StartMinutes), s.BbsTag});
 }
 
 void Door::Randomize() { p_.random.Seed(Now()); }

@@ -5,13 +5,14 @@
 // asks without pause would, at no CPU cost.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
+#include "door/time_of_day.h"
 
 namespace door {
 namespace {
 
-constexpr float kDay = 86400.0f;
 constexpr float kIdleLimit = 300.0f;
 // Idle spells at which the line is closed and reopened to see whether the
 // caller is still there; both ends belong to the window.
@@ -24,8 +25,7 @@ constexpr double kLongestWait = 60.0;
 
 // Seconds of an idle spell, as 32-bit floats; the clock wraps at midnight.
 float IdleElapsed(float since, double now) {
-  float n = static_cast<float>(now);
-  return n >= since ? n - since : n + kDay - since;
+  return ElapsedSince(static_cast<float>(now), since);
 }
 
 bool InReopenWindow(float elapsed) {
@@ -52,8 +52,11 @@ double IdleWait(float elapsed, bool remote) {
   return wait;
 }
 
-// Codes 31 through 127 are taken and echoed, DEL and 31 included.
-bool Printable(int code) { return code >= 31 && code <= 127; }
+// Codes 31 through 126 are taken and echoed, 31 included.
+bool Printable(int code) { return code >= 31 && code <= 126; }
+// DEL rubs out as BS does: it is what today's terminals (xterm, PuTTY, tmux)
+// send for Backspace.
+bool RubOutKey(int code) { return code == 8 || code == 127; }
 
 const std::string kHome("\0\x47", 2);
 
@@ -62,8 +65,20 @@ constexpr size_t kLongestAnswer = 255;
 
 // The echo goes where the last one left off, but never off the 80 x 25
 // screen: past column 80 it stays at column 80, as a PC's ANSI driver showed it.
+constexpr int16_t kLastColumn = 80;
 int16_t OnScreen(int16_t value, int16_t last) {
   return value < 1 ? int16_t{1} : (value > last ? last : value);
+}
+
+// What rubs out the caller's last echo, which stands just before CurCol.
+// BS, blank, BS, except on column 80 of an ANSI screen: a terminal that has
+// just written the last column holds its cursor there with a wrap pending,
+// and a BS from that state lands on column 79 on some terminals (xterm,
+// libvterm) and stays on 80 on others (PuTTY); the cell is addressed instead.
+std::string CallerRubOut(const DoorState& s) {
+  if (s.AnsiMode != -1 || s.CurCol - 1 != kLastColumn) return "\b \b";
+  const std::string at = s.EscChar + "[" + std::to_string(s.CurRow) + ";" + std::to_string(kLastColumn) + "f";
+  return at + " " + at;
 }
 
 // The sysop's time keys saturate instead of wrapping.
@@ -83,23 +98,33 @@ void Door::GetInput(int16_t maximum) {
   const bool pause = s.PauseInput == 1;
   if (pause) s.PauseInput = 0;
   std::string line;
+  // For each character of the line, whether its echo still stands on the
+  // screen: past column 80 every echo lands on column 80 and covers the one
+  // before it there. A rub-out moves the cursor back only over what stands,
+  // so the echo always continues right after what the screen shows.
+  std::vector<bool> shown;
 
   // Both return true when the input has ended.
   auto take = [&](char k, int16_t colour) {
     if (line.size() >= kLongestAnswer) return false;  // dropped, not echoed
     s.CurRow = OnScreen(s.CurRow, 25);
-    s.CurCol = OnScreen(s.CurCol, 80);
-    DisplayText(std::string(1, k), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (s.CurCol > kLastColumn && !shown.empty()) shown.back() = false;
+    s.CurCol = OnScreen(s.CurCol, kLastColumn);
+    ShowText(std::string(1, k), {.fg = colour});
     line += k;
+    shown.push_back(true);
     s.InputText = line;
     return maximum != 0 && static_cast<int>(line.size()) >= maximum;
   };
   auto rubOut = [&](bool toCaller) {
     if (line.empty()) return;
-    if (s.LocalDisplay == -1) RubOutLocal();
-    if (toCaller) SendToCaller("\b \b");
+    const bool stands = shown.back();
     line.pop_back();
+    shown.pop_back();
     s.InputText = line;
+    if (!stands) return;  // covered on column 80: nothing of it is on either screen
+    if (s.LocalDisplay == -1) RubOutLocal();
+    if (toCaller) SendToCaller(CallerRubOut(s));
     s.CurCol = static_cast<int16_t>(s.CurCol - 1);
   };
 
@@ -124,7 +149,7 @@ void Door::GetInput(int16_t maximum) {
     if (remote) {
       int k = p_.line.ReadByte();
       found = k != 0;
-      if (k == 8) {
+      if (RubOutKey(k)) {
         rubOut(true);
       } else if (k == 13) {
         ended = true;
@@ -159,7 +184,7 @@ void Door::GetInput(int16_t maximum) {
           }
         } else if (key == kHome) {
           ToggleHelpLines();
-        } else if (key == "\b") {
+        } else if (key.size() == 1 && RubOutKey(static_cast<unsigned char>(key[0]))) {
           rubOut(remote);
         } else if (key.size() == 1 && Printable(static_cast<unsigned char>(key[0]))) {
           ended = take(key[0], 11);
@@ -202,7 +227,7 @@ bool Door::KeyboardTimeoutAt(float since, double now) {
   float elapsed = IdleElapsed(since, now);
   if (elapsed > kIdleLimit) {
     NewLines(2);
-    DisplayText("Keyboard timeout after 5 minutes . . .", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("Keyboard timeout after 5 minutes . . .", {.fg = 12, .newLine = true, .centre = true, .beep = true});
     DelaySeconds(3);
     DoorExit("Y");
   }

@@ -71,6 +71,16 @@ int16_t ToInt16(double value) {
 
 int16_t TextToInt16(std::string_view text) { return ToInt16(TextToNumber(text)); }
 
+int64_t ToCarriedCount(double value) {
+  // 2^53: from here on a float64 no longer tells neighbouring whole numbers apart.
+  constexpr double kExact = 9007199254740992.0;
+  double r = RoundHalfEven(value);
+  if (!(r > -kExact && r < kExact)) Overflow();  // NaN fails too
+  return static_cast<int64_t>(r);
+}
+
+int64_t TextToCarriedCount(std::string_view text) { return ToCarriedCount(TextToNumber(text)); }
+
 std::string Decimal(long long n) { return std::to_string(n); }
 
 std::string SignedDecimal(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }

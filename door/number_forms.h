@@ -23,6 +23,12 @@ double TextToNumber(std::string_view text);
 int16_t ToInt16(double value);
 // TextToNumber then ToInt16: the conversion of an int field.
 int16_t TextToInt16(std::string_view text);
+// A count the door only carries back to the drop file: rounded as an int
+// field, but any whole number a float64 holds exactly (below 2^53 either
+// way, so every whole number of up to 15 digits) is kept as it is, never
+// wrapped or cut; only beyond that is it Overflow.
+int64_t ToCarriedCount(double value);
+int64_t TextToCarriedCount(std::string_view text);
 
 // "12", "-3".
 std::string Decimal(long long n);

@@ -2,6 +2,7 @@
 
 #include "door/door.h"
 #include "door/text_case.h"
+#include "door/time_of_day.h"
 #include "terminal/colours.h"
 
 namespace door {
@@ -32,6 +33,12 @@ std::string Centre(std::string text) {
 }
 
 }  // namespace
+
+void Door::ShowText(std::string text, const TextLayout& l) {
+  DisplayText(std::move(text), static_cast<int16_t>(l.fg), static_cast<int16_t>(l.bg), l.blink ? 1 : 0,
+              l.beep ? 1 : 0, static_cast<int16_t>(l.row), static_cast<int16_t>(l.col), l.newLine ? 1 : 0,
+              l.centre ? 1 : 0, static_cast<int16_t>(l.letterCase));
+}
 
 void Door::DisplayText(std::string text, int16_t foreground, int16_t background, int16_t blink,
                        int16_t beep, int16_t row, int16_t column, int16_t newLine, int16_t centre,
@@ -161,12 +168,11 @@ void Door::DelaySeconds(uint16_t seconds) {
     if (r.hour == th &&
         (r.minute > tm || (r.minute == tm && (r.second > ts || (r.second == ts && r.hundredths >= thh)))))
       return;
-    double left = target - r.SecondsSinceMidnight();
-    if (left < 0) left += 86400.0;
+    const double left = ElapsedSince(target, r.SecondsSinceMidnight());
     // A nap that wakes just past a target at the end of its hour fails the
     // hour test and would wait a day: a reading within a minute past the
     // target counts as reached.
-    if (left > 86400.0 - 60.0) return;
+    if (left > kSecondsPerDay - 60.0) return;
     // Short naps bound the wait if the clock is set while we sleep.
     p_.clock.Sleep(left > 1.0 ? 1.0 : (left < 0.01 ? 0.01 : left));
   }

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
+#include "terminal/console.h"
 
 namespace door {
 
 struct PlatformServices {
   platform::SerialLine& line;
-  platform::Console& console;
+  terminal::Console& console;
   platform::Keyboard& keyboard;
   platform::Clock& clock;
   platform::Waiter& waiter;

@@ -23,23 +23,23 @@ bool HasEsc(const std::string& s, size_t from, size_t count) {
 
 void Door::PressEnter() {
   NewLines(1);
-  DisplayText(std::string(27, ' ') + "Press <", 12, 0, 0, 0, 23, 1, 0, 0, 0);
-  DisplayText("ENTER", 15, 0, 1, 0, 0, 0, 0, 0, 0);
-  DisplayText("> to Continue", 12, 0, 0, 0, 0, 0, 0, 0, 0);
+  ShowText(std::string(27, ' ') + "Press <", {.fg = 12, .row = 23, .col = 1});
+  ShowText("ENTER", {.fg = 15, .blink = true});
+  ShowText("> to Continue", {.fg = 12});
   state.PauseInput = 1;
   GetInput(1);
-  DisplayText(std::string(55, ' '), 12, 0, 0, 0, 23, 1, 0, 0, 0);
+  ShowText(std::string(55, ' '), {.fg = 12, .row = 23, .col = 1});
 }
 
 void Door::PressEnterOrExit() {
   NewLines(1);
-  DisplayText(std::string(20, ' ') + "Press <", 12, 0, 0, 0, 23, 1, 0, 0, 0);
-  DisplayText("ENTER", 15, 0, 1, 0, 0, 0, 0, 0, 0);
-  DisplayText("> to Continue or <", 12, 0, 0, 0, 0, 0, 0, 0, 0);
-  DisplayText("E", 15, 0, 1, 0, 0, 0, 0, 0, 0);
-  DisplayText("> to Exit", 12, 0, 0, 0, 0, 0, 0, 0, 0);
+  ShowText(std::string(20, ' ') + "Press <", {.fg = 12, .row = 23, .col = 1});
+  ShowText("ENTER", {.fg = 15, .blink = true});
+  ShowText("> to Continue or <", {.fg = 12});
+  ShowText("E", {.fg = 15, .blink = true});
+  ShowText("> to Exit", {.fg = 12});
   GetInput(1);
-  DisplayText(std::string(65, ' '), 12, 0, 0, 0, 23, 1, 0, 1, 0);
+  ShowText(std::string(65, ' '), {.fg = 12, .row = 23, .col = 1, .centre = true});
 }
 
 void Door::DisplayFile(const std::string& fileName) {
@@ -47,7 +47,7 @@ void Door::DisplayFile(const std::string& fileName) {
   const std::string name = Trim(fileName);
   if (name.empty() || !platform::FileExists(name)) {
     NewLines(1);
-    DisplayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("File not found!", {.fg = 12, .newLine = true, .centre = true, .beep = true});
     DelaySeconds(2);
     return;
   }
@@ -78,7 +78,7 @@ void Door::DisplayFile(const std::string& fileName) {
         ++count;
       }
     } else {
-      DisplayText(line, 15, 0, 0, 0, s.CurRow, s.CurCol, 1, 0, 0);
+      ShowText(line, {.fg = 15, .row = s.CurRow, .col = s.CurCol, .newLine = true});
       joined = false;
       ++count;
     }

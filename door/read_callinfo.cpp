@@ -14,8 +14,10 @@ void Door::ReadCallInfo() {
   BeginDropFile(ShortFileKind::kCallInfo, 12);
 
   const std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath, 0, 30);
+  dropFileUnread_ = false;
   // A number that does not fit is Overflow, raised once every line is read:
-  // the write-back after the report then keeps the BBS's later lines.
+  // the write-back after the report then keeps the BBS's later lines, and
+  // that line as read.
   int firstError = 0;
   for (size_t n = 1; n <= 30; ++n) {
     if (n > lines.size()) throw platform::RunTimeError{platform::err::kInputPastEnd};
@@ -32,12 +34,12 @@ void Door::ReadCallInfo() {
           s.AnsiMode = Trim(v) == "COLOR" ? -1 : 0;
           break;
         case 7: s.CallerPassword = v; break;
-        case 8: s.UserRecord = TextToInt16(v); break;
+        case 8: s.UserRecord = TextToCarriedCount(v); break;
         case 9: s.MinutesUsed = TextToInt16(v); break;
         case 10: break;  // the time of exit is written here on the way out
         case 11: s.LogonTime = v; break;
         case 12: s.ConferenceList = v; break;
-        case 13: s.FilesToday = TextToInt16(v); break;
+        case 13: s.FilesToday = TextToCarriedCount(v); break;
         case 14: s.MaxDailyK = TextToNumber(v); break;
         case 15: s.DailyK = TextToNumber(v); break;
         case 16: s.CallInfoLine16 = v; break;
@@ -54,7 +56,7 @@ void Door::ReadCallInfo() {
         case 20: s.Protocol = v; break;
         case 21: s.LastScanDate = v; break;
         case 22: s.TimesOn = TextToInt16(v); break;
-        case 23: s.PageLength = TextToInt16(v); break;
+        case 23: s.PageLength = TextToCarriedCount(v); break;
         case 24: s.CallInfoLine24 = v; break;
         case 25: s.Uploads = TextToInt16(v); break;
         case 26: s.Downloads = TextToInt16(v); break;
@@ -82,6 +84,7 @@ void Door::ReadCallInfo() {
       }
     } catch (const platform::RunTimeError& e) {
       if (firstError == 0) firstError = e.number;
+      unconvertedLines_[n] = v;
     }
   }
   s.NodeNumber = 1;

@@ -13,6 +13,7 @@
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
 #include "door/text_case.h"
+#include "platform/clock.h"
 #include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 
@@ -26,10 +27,6 @@ int32_t TextToHandle(const std::string& text) {
   const double v = RoundHalfEven(TextToNumber(text));
   if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw platform::RunTimeError{platform::err::kOverflow};
   return static_cast<int32_t>(v);
-}
-
-std::string TwoDigits(int n) {
-  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
 void ConvertLine(DoorState& s, size_t n, const std::string& v) {
@@ -57,7 +54,7 @@ void ConvertLine(DoorState& s, size_t n, const std::string& v) {
       s.ConnectSpeed = s.LocalMode == 1 ? "LOCAL" : v;
       break;
     case 4: break;  // the BBS software: nothing in the door uses it
-    case 5: s.UserRecord = TextToInt16(v); break;
+    case 5: s.UserRecord = TextToCarriedCount(v); break;  // used nowhere: any size
     case 6: s.CallerName = v; break;
     case 7:
       s.CallerAlias = v;
@@ -86,7 +83,7 @@ void Door::ReadDoor32Sys() {
   s.PrinterOn = s.PageBell = s.CallerAlarm = 0;
   s.GraphicsText = "N";
   s.LogonMinutes = s.StartMinutes;
-  s.LogonTime = TwoDigits(s.StartMinutes / 60) + ":" + TwoDigits(s.StartMinutes % 60);
+  s.LogonTime = platform::HourMinuteText(s.StartMinutes);
 
   std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath);
   for (std::string& line : lines) line = Trim(line);

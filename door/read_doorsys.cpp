@@ -1,4 +1,7 @@
-// DOOR.SYS: 52 text lines, each trimmed of blanks as it is read.
+// DOOR.SYS: 52 text lines, each trimmed of blanks as it is read. Numbers the
+// door computes with or shows (node, security, times on, minutes, uploads and
+// downloads) are 16-bit fields; the counts it only carries back keep whatever
+// the BBS wrote (hosts write 32768 on line 46).
 #include "door/door.h"
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
@@ -30,7 +33,7 @@ void ConvertLine(DoorState& s, size_t n, const std::string& v) {
         s.ConnectSpeed = "LOCAL";
       }
       break;
-    case 3: s.DataBits = TextToInt16(v); break;
+    case 3: s.DataBits = TextToCarriedCount(v); break;
     case 4: s.NodeNumber = TextToInt16(v); break;
     case 5: s.PortSpeed = v; break;
     case 6: s.LocalDisplay = YesMinusOne(v); break;
@@ -53,12 +56,12 @@ void ConvertLine(DoorState& s, size_t n, const std::string& v) {
       s.AnsiMode = graphics ? -1 : 0;
       break;
     }
-    case 21: s.PageLength = TextToInt16(v); break;
+    case 21: s.PageLength = TextToCarriedCount(v); break;
     case 22: s.ExpertMode = v; break;
     case 23: s.ConferenceList = v; break;
-    case 24: s.ConferenceNumber = TextToInt16(v); break;
+    case 24: s.ConferenceNumber = TextToCarriedCount(v); break;
     case 25: s.ExpireDate = v; break;
-    case 26: s.UserRecord = TextToInt16(v); break;
+    case 26: s.UserRecord = TextToCarriedCount(v); break;
     case 27: s.Protocol = v; break;
     case 28: s.Uploads = TextToInt16(v); break;
     case 29: s.Downloads = TextToInt16(v); break;
@@ -73,21 +76,21 @@ void ConvertLine(DoorState& s, size_t n, const std::string& v) {
     case 38: s.ErrorCorrected = YesPlusOne(v); break;
     case 39: s.AnsiNgFlag = v; break;
     case 40: s.RecordLocking = YesPlusOne(v); break;
-    case 41: s.DefaultColor = TextToInt16(v); break;
-    case 42: s.TimeCredits = TextToInt16(v); break;
+    case 41: s.DefaultColor = TextToCarriedCount(v); break;
+    case 42: s.TimeCredits = TextToCarriedCount(v); break;
     case 43: s.LastScanDate = v; break;
     case 44:
       s.LogonTime = v;
       s.LogonMinutes = ToInt16(TextToNumber(LeftPart(v, 2)) * 60 + TextToNumber(RightPart(v, 2)));
       break;
     case 45: s.LastCallTime = v; break;
-    case 46: s.MaxDailyFiles = TextToInt16(v); break;
-    case 47: s.FilesToday = TextToInt16(v); break;
+    case 46: s.MaxDailyFiles = TextToCarriedCount(v); break;
+    case 47: s.FilesToday = TextToCarriedCount(v); break;
     case 48: s.TotalKUp = TextToNumber(v); break;
     case 49: s.TotalKDown = TextToNumber(v); break;
     case 50: s.UserComment = v; break;
-    case 51: s.DoorsOpened = TextToInt16(v); break;
-    case 52: s.MessagesLeft = TextToInt16(v); break;
+    case 51: s.DoorsOpened = TextToCarriedCount(v); break;
+    case 52: s.MessagesLeft = TextToCarriedCount(v); break;
   }
 }
 
@@ -98,10 +101,12 @@ void Door::ReadDoorSys() {
   BeginDropFile(ShortFileKind::kDoorSys, 12);
 
   std::vector<std::string> lines = platform::ReadTextLines(s.DropFilePath, 0, kLines);
+  dropFileUnread_ = false;
   for (std::string& line : lines) line = Trim(line);
   // A short file is Input Past End; the lines it has are still kept, so the
   // write-back after the error report gives the BBS its own values back.
-  ConvertDropLines(lines, kLines, [&](size_t n, const std::string& v) { ConvertLine(s, n, v); });
+  ConvertDropLines(lines, kLines, [&](size_t n, const std::string& v) { ConvertLine(s, n, v); },
+                   &unconvertedLines_);
 }
 
 }  // namespace door

@@ -29,6 +29,7 @@ void Door::ReadPcboardSys() {
 
   const std::string rec = platform::ReadRecord(s.DropFilePath, 1, kRecordSize);
   s.PcbRecord = rec;
+  dropFileUnread_ = false;
   s.ConnectSpeed = UpperCase(Trim(Field(rec, 18, 5)));
   s.PortSpeed = Trim(Field(rec, 13, 5));
   if (s.ConnectSpeed.empty()) throw ProgramEnd{};  // the BBS gave no caller: end silently

@@ -14,6 +14,7 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
+#include "door/time_of_day.h"
 #include "platform/file_reading.h"
 #include "platform/run_time_error.h"
 #include "terminal/cursor_reports.h"
@@ -60,7 +61,7 @@ void ReadConfiguration(DoorState& s, const std::string& commandLine) {
 // Nothing is set up yet for the caller: the message is the sysop's alone,
 // and no drop file is written back and nothing logged.
 [[noreturn]] void ConfigurationError(Door& door) {
-  door.platform().console.Bell();
+  door.LocalBell();
   terminal::Screen& scr = door.screen();
   scr.NewLine();
   scr.Write("Configuration error!");
@@ -85,16 +86,22 @@ void Door::DoorInit() {
   s.StartMinutes = static_cast<int16_t>(start.MinutesSinceMidnight());
   s.IdleSince = static_cast<float>(start.SecondsSinceMidnight());
 
-  const CommandLine cl = haveCommandLine_ ? commandLine_ : ParseCommandLineText(p_.commandLine);
+  const CommandLine cl = start_.haveCommandLine ? start_.commandLine : ParseCommandLineText(p_.commandLine);
   // main reports a wrong command line itself; here nothing is opened or written.
   if (cl.action != CommandLine::Action::kRun) throw ProgramEnd{};
   s.CharsetChoice = cl.charset;
   s.LocalAsked = cl.local ? 1 : 0;
-  ReadConfiguration(s, cl.configPath);
-  if (!cl.dropFile.empty()) s.DropFilePath = UpperCase(Trim(cl.dropFile));
+  if (server_.file) {
+    ServerInit();
+  } else {
+    ReadConfiguration(s, cl.configPath);
+    if (!cl.dropFile.empty()) s.DropFilePath = UpperCase(Trim(cl.dropFile));
+  }
 
   // Only the ending counts: the path was upper-cased, so door.sys matches too.
-  if (EndsWith(s.DropFilePath, "PCBOARD.SYS")) {
+  if (server_.file) {
+    // The visit is the handshake's: no drop file.
+  } else if (EndsWith(s.DropFilePath, "PCBOARD.SYS")) {
     ReadPcboardSys();
   } else if (EndsWith(s.DropFilePath, "DOOR32.SYS")) {
     ReadDoor32Sys();
@@ -116,7 +123,9 @@ void Door::DoorInit() {
   EnableAllKeyEvents(true);
   StartTimer();
   if (s.LocalMode != 1) {
-    if (s.DropDoor32 == 1) {
+    if (server_.file) {
+      // Open since the handshake.
+    } else if (s.DropDoor32 == 1) {
       p_.line.OpenHandle(s.CommType, s.CommHandle, s.ComPort, 0, 2);
     } else {
       p_.line.Open(s.ComPort, 8, 0, 0, 2);
@@ -150,8 +159,7 @@ void Door::DetectAnsi() {
       ++taken;
     }
     if (answer.Count() >= wanted || taken >= kMaxAnswerBytes) break;
-    double elapsed = Now() - start;
-    if (elapsed < 0) elapsed += 86400.0;  // midnight
+    const double elapsed = ElapsedSince(Now(), start);
     if (elapsed >= kProbeSeconds) break;
     p_.waiter.WaitForInput(kProbeSeconds - elapsed);
   }

@@ -9,19 +9,16 @@
 
 #include "door/door.h"
 #include "door/number_forms.h"
+#include "door/time_of_day.h"
 
 namespace door {
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
 constexpr int kStatusRow = 24;
 constexpr int kInfoRow = 25;
 const uint8_t kBar = terminal::MakeAttr(0, 7);
 const uint8_t kNode = terminal::MakeAttr(14, 4);
 const uint8_t kFlag = terminal::MakeAttr(16, 7);
-
-// Minutes from since to now on a clock that wraps at midnight.
-int MinutesSince(int now, int since) { return now < since ? now - since + kMinutesPerDay : now - since; }
 
 // "7 " below 10, else the digits.
 std::string NodeText(int node) { return Decimal(node) + (node < 10 ? " " : ""); }
@@ -149,12 +146,12 @@ void Door::StatusUpdate(const platform::ClockReading& reading) {
 
   if (left <= 1) {
     NewLines(1);
-    DisplayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("Sorry, but your time has expired!", {.fg = 12, .newLine = true, .centre = true, .beep = true});
     DoorExit("Y");
   }
   if (const char* warning = WarningFor(left, s.WarnState)) {
     NewLines(1);
-    DisplayText(warning, 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText(warning, {.fg = 12, .newLine = true, .centre = true, .beep = true});
     s.WarnState = static_cast<int16_t>(left - 1);
     s.CurRow = savedRow;
     s.CurCol = savedCol;
@@ -163,9 +160,16 @@ void Door::StatusUpdate(const platform::ClockReading& reading) {
 }
 
 void Door::ToggleHelpLines() {
-  DoorState& s = state;
+  const DoorState& s = state;
   if (s.HelpShown != 0 && s.HelpShown != 1) return;
-  const bool show = s.HelpShown == 0;
+  ShowHelpLines(s.HelpShown == 0);
+}
+
+void Door::ShowHelpLegend() { ShowHelpLines(true); }
+
+// The legend (show) or the status lines in their place.
+void Door::ShowHelpLines(bool show) {
+  DoorState& s = state;
   s.HelpShown = show ? 1 : 0;
   if (s.LocalDisplay != -1) return;
   terminal::Screen& scr = screen();

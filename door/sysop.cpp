@@ -6,12 +6,11 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/time_of_day.h"
 #include "platform/clock.h"
 
 namespace door {
 namespace {
-
-constexpr int kMinutesPerDay = 1440;
 
 int16_t Toggled(int16_t minusOneFlag) { return minusOneFlag == -1 ? 0 : -1; }
 
@@ -21,20 +20,17 @@ void ToggleFlag(std::string& flag, const char* letter) { flag = flag == letter ?
 
 void Door::TogglePrinterFlag() {
   state.PrinterOn = Toggled(state.PrinterOn);
-  state.HelpShown = 0;
-  ToggleHelpLines();  // the legend shows the switch's new mark
+  ShowHelpLegend();  // the legend shows the switch's new mark
 }
 
 void Door::TogglePageBell() {
   state.PageBell = Toggled(state.PageBell);
-  state.HelpShown = 0;
-  ToggleHelpLines();
+  ShowHelpLegend();
 }
 
 void Door::ToggleCallerAlarm() {
   state.CallerAlarm = Toggled(state.CallerAlarm);
-  state.HelpShown = 0;
-  ToggleHelpLines();
+  ShowHelpLegend();
 }
 
 // The flag tells the BBS what the sysop wants after this caller; only
@@ -75,7 +71,7 @@ void Door::ToggleLocalDisplay() {
 void Door::SysopShell() {
   DoorState& s = state;
   NewLines(1);
-  DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
+  ShowText("Sysop has exited to DOS ...", {.fg = 12, .newLine = true});
   NewLines(1);
   if (s.LocalDisplay == -1) BlankLocalConsole();
   // No status updates, warnings or expiry while the sysop is away; the time
@@ -88,9 +84,9 @@ void Door::SysopShell() {
   s.IdleSince = static_cast<float>(Now());
   ClearScreen();
   NewLines(2);
-  DisplayText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  ShowText("I'm back. Thanks for waiting!", {.fg = 11, .newLine = true, .centre = true});
   NewLines(1);
-  DisplayText("Press ENTER to continue", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  ShowText("Press ENTER to continue", {.fg = 11, .newLine = true, .centre = true});
   // The caller's Enter goes to the prompt that was waiting before the shell.
 }
 
@@ -102,7 +98,7 @@ void Door::SysopChat() {
   EnableKeyEvent(SysopKey::F10, false);
   ClearScreen();
   const platform::ClockReading start = p_.clock.Now();
-  DisplayText("Sysop CHAT active at " + platform::HourMinuteText(start), 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  ShowText("Sysop CHAT active at " + platform::HourMinuteText(start), {.fg = 15, .newLine = true});
   const int startMinutes = start.MinutesSinceMidnight();
   s.ChatActive = 1;
   // Each GetInput is one line from either side; only the sysop's Esc ends the chat.
@@ -116,15 +112,14 @@ void Door::SysopChat() {
 
   NewLines(2);
   const platform::ClockReading end = p_.clock.Now();
-  DisplayText("Sysop CHAT ended at " + platform::HourMinuteText(end), 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  ShowText("Sysop CHAT ended at " + platform::HourMinuteText(end), {.fg = 15, .newLine = true});
   // No chat while the sysop cannot see it: with the local screen switched off
   // during the chat, F10 stays off until F9 switches the screen on again.
   if (s.LocalDisplay == -1) EnableKeyEvent(SysopKey::F10, true);
   StopTimer();
   StartTimer();
   s.IdleSince = static_cast<float>(Now());
-  int length = end.MinutesSinceMidnight() - startMinutes;
-  if (length < 0) length += kMinutesPerDay;
+  const int length = MinutesSince(end.MinutesSinceMidnight(), startMinutes);
   // The chat's minutes are given back to the caller.
   s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - length);
   StatusUpdate();

@@ -39,11 +39,7 @@ constexpr size_t kBulletinLines = 14;  // what the offer shows
 class StoreLock {
  public:
   StoreLock(Door& door, const std::string& storeName)
-      : lock_(storeName,
-              [&door] {
-                return door.platform().waiter.StopRequested() || door.platform().line.CarrierLost() != 0;
-              },
-              kLockWaitSeconds) {
+      : lock_(storeName, [&door] { return door.VisitEnding(); }, kLockWaitSeconds) {
     if (!lock_.Held()) door.CarrierLost();
   }
 
@@ -101,7 +97,7 @@ void Door::UpdateTopTen(double score) {
     }
     TopTenStore store = ParseTopTenStore(lines);
     s.TopTenHeader = store.header;
-    MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName));
+    MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName), s.BbsTag);
 
     const platform::ClockReading now = p_.clock.Now();
     const TopTenFiles files = FormatTopTenFiles(store, s.ProgramTitle, platform::DateText(now),
@@ -124,13 +120,12 @@ void Door::OfferTopTen() {
   DoorState& s = state;
   auto notFound = [&] {
     NewLines(2);
-    DisplayText("Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("Sorry, couldn't find the Top Ten List!", {.fg = 12, .newLine = true, .centre = true, .beep = true});
     PressEnter();
   };
 
   ClearScreen();
-  DisplayText("                Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0,
-              11, 1, 0, 0, 0);
+  ShowText("                Would you like to see the Top Ten List? [Y/n] > ", {.fg = 14, .row = 11, .col = 1});
   GetInput(1);
   if (UpperCase(s.InputText) == "N") return;
 
@@ -165,7 +160,7 @@ void Door::OfferTopTen() {
   bulletin.resize(14);  // a short bulletin shows empty lines; a longer one its first 14
   static const int16_t kColours[14] = {15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14};
   for (size_t i = 0; i < bulletin.size(); ++i)
-    DisplayText(bulletin[i], kColours[i], 0, 0, 0, 0, 0, 1, 0, 0);
+    ShowText(bulletin[i], {.fg = kColours[i], .newLine = true});
   PressEnter();
 }
 

@@ -48,7 +48,13 @@ TopTenStore ParseTopTenStore(const std::vector<std::string>& lines) {
     size_t comma = line.find(',');
     if (comma == std::string::npos) continue;
     store.table[k].Score = ReadTopTenScore(std::string_view(line).substr(0, comma));
-    store.table[k].Name = TopTenCallerName(line.substr(comma + 1));
+    const size_t tab = line.find('\t', comma + 1);
+    if (tab == std::string::npos) {
+      store.table[k].Name = TopTenCallerName(line.substr(comma + 1));
+    } else {
+      store.table[k].Name = TopTenCallerName(line.substr(comma + 1, tab - comma - 1));
+      store.table[k].Bbs = Trim(TopTenCallerName(line.substr(tab + 1)));
+    }
   }
   return store;
 }
@@ -59,10 +65,11 @@ std::string TopTenCallerName(std::string callerName) {
   return callerName;
 }
 
-bool MergeTopTenScore(TopTenTable& table, double score, const std::string& callerName) {
+bool MergeTopTenScore(TopTenTable& table, double score, const std::string& callerName,
+                      const std::string& bbs) {
   size_t j = table.size() - 1;
   for (size_t k = 0; k < table.size(); ++k) {
-    if (table[k].Name != callerName) continue;
+    if (table[k].Name != callerName || table[k].Bbs != bbs) continue;
     if (score <= table[k].Score) return false;
     j = k;
     break;
@@ -70,7 +77,7 @@ bool MergeTopTenScore(TopTenTable& table, double score, const std::string& calle
   for (size_t r = 0; r < table.size(); ++r) {
     if (!(table[r].Score < score)) continue;
     for (size_t k = j; k > r; --k) table[k] = table[k - 1];
-    table[r] = TopTenEntry{score, callerName};
+    table[r] = TopTenEntry{score, callerName, bbs};
     return true;
   }
   return false;
@@ -113,11 +120,11 @@ TopTenFiles FormatTopTenFiles(const TopTenStore& store, const std::string& progr
     const int position = static_cast<int>(k + 1);
     // Entry 10 starts a column earlier so that every full stop stands in column 13.
     const long long lead = position == 10 ? 9 : 10;
-    const std::string p = PositionText(position, e.Name);
+    const std::string p = PositionText(position, e.Shown());
     const std::string field = TopTenScoreField(e.Score);
     const long long end = lead + static_cast<long long>(p.size());  // last column of P
 
-    f.store += NumberText(e.Score) + " ," + e.Name + kCrLf;
+    f.store += NumberText(e.Score) + " ," + e.Name + (e.Bbs.empty() ? "" : "\t" + e.Bbs) + kCrLf;
 
     f.plain += Spaces(lead) + p;
     if (end >= 60) f.plain += kCrLf + Spaces(59);  // the score goes to columns 60-63 below

@@ -14,6 +14,11 @@ namespace door {
 struct TopTenEntry {
   double Score = 0;
   std::string Name;
+  // The caller's BBS on a door server (its tag); empty for a BBS's own
+  // callers. Kept after the name, behind a TAB (no name holds one).
+  std::string Bbs;
+  // The name as the bulletins show it: "NAME [TAG]" when it has a BBS.
+  std::string Shown() const { return Bbs.empty() ? Name : Name + " [" + Bbs + "]"; }
 };
 
 // Positions 1 to 10, best first.
@@ -40,7 +45,9 @@ inline constexpr long long kShortestTopTenStore = 10;
 double ReadTopTenScore(std::string_view text);
 
 // Lines as read: line 1 is the header, lines 2-11 the entries. A missing line
-// or a line without a comma leaves its entry at 0 and "".
+// or a line without a comma leaves its entry at 0 and "". An entry's BBS is
+// what follows a TAB after the name; a store written before there were
+// door servers has none, and reads as it always did.
 TopTenStore ParseTopTenStore(const std::vector<std::string>& lines);
 
 // The name a caller is kept under and shown as: every control byte (below 32,
@@ -50,10 +57,12 @@ TopTenStore ParseTopTenStore(const std::vector<std::string>& lines);
 // written before the rule still reads and matches.
 std::string TopTenCallerName(std::string callerName);
 
-// Merges a score: a caller keeps at most one entry (their best); an equal
-// score goes below the scores it equals; the last entry drops out when the
-// caller had none. Returns whether the table changed.
-bool MergeTopTenScore(TopTenTable& table, double score, const std::string& callerName);
+// Merges a score: a caller (a name of a BBS: the same name from two BBSes is
+// two callers) keeps at most one entry (their best); an equal score goes
+// below the scores it equals; the last entry drops out when the caller had
+// none. Returns whether the table changed.
+bool MergeTopTenScore(TopTenTable& table, double score, const std::string& callerName,
+                      const std::string& bbs = "");
 
 // The colour bulletin's name: "G" inserted before the first "." of the whole
 // header (path included) within the first eight characters, the name part

@@ -23,10 +23,10 @@
 
 #include "door/door.h"
 #include "door/top_ten_store.h"
-#include "platform/console.h"
 #include "platform/file_reading.h"
-#include "platform/idle_services.h"
 #include "platform/run_time_error.h"
+#include "terminal/console.h"
+#include "tests/support/idle_services.h"
 
 namespace {
 
@@ -116,13 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     overflow = true;
   }
 
-  platform::IdleLine line;
-  platform::IdleKeyboard keys;
+  testing_support::IdleLine line;
+  testing_support::IdleKeyboard keys;
   FixedClock clock;
-  platform::IdleWaiter waiter;
-  platform::IdleShell shell;
-  platform::ZeroRandom random;
-  platform::Console console;
+  testing_support::IdleWaiter waiter;
+  testing_support::IdleShell shell;
+  testing_support::ZeroRandom random;
+  terminal::Console console;
   door::Door door(door::PlatformServices{line, console, keys, clock, waiter, shell, random, ""});
   door.state.ProgramName = f.dir + "/TRAKKA";
   door.state.ProgramTitle = "Trakka";

@@ -6,6 +6,7 @@
 // standard error (in JAMBIX.ERR when standard error is the caller's line) and
 // exit status 2, before the terminal, the line or any other file is touched.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,12 @@
 #include "door/door.h"
 #include "door/platform_services.h"
 #include "door/program_end.h"
+#include "door/server_file.h"
 #include "game/game.h"
 #include "game/version.h"
+#include "platform/door_folder.h"
 #include "platform/linux_platform.h"
+#include "platform/node_pool.h"
 #include "platform/sysop_message.h"
 
 namespace {
@@ -23,6 +27,7 @@ namespace {
 constexpr char kHelp[] =
     "Usage: trakka CONFIG\n"
     "   or: trakka [OPTIONS] CONFIG\n"
+    "   or: trakka --server FILE\n"
     "A horse-race betting door for BBS callers. CONFIG is the door's\n"
     "configuration file: the drop file's path, the BBS's name, the sysop's\n"
     "first and last name, one a line. Without options the whole command line\n"
@@ -31,8 +36,13 @@ constexpr char kHelp[] =
     "  -D, --dropfile PATH  the drop file (DOOR32.SYS, DOOR.SYS, PCBOARD.SYS or\n"
     "                       CALLINFO.BBS) in place of CONFIG's first line\n"
     "  -N, --node N         the node number (1-32767) where the drop file has none\n"
-    "      --charset SET    the caller's character set: cp437 (the default),\n"
-    "                       utf-8, or auto (asked of the caller's terminal)\n"
+    "      --charset SET    the caller's character set: auto (asked of the\n"
+    "                       caller's terminal: give this one), utf-8, or cp437\n"
+    "                       (the default: the bytes as they are, for a code\n"
+    "                       page 437 terminal that draws the PC's glyphs)\n"
+    "      --server FILE    serve one RLogin caller of the BBSes FILE names, on\n"
+    "                       standard input and output (a door server started\n"
+    "                       by systemd or inetd); FILE replaces CONFIG\n"
     "      --local          a DOOR32.SYS of comm type 0 is the sysop's local\n"
     "                       visit (without it, the caller is on standard input\n"
     "                       and output)\n"
@@ -40,7 +50,7 @@ constexpr char kHelp[] =
     "      --version        the version\n"
     "\n"
     "Examples:\n"
-    "  trakka /bbs/doors/trakka/node1.cfg\n"
+    "  trakka --charset auto /bbs/doors/trakka/node1.cfg\n"
     "  trakka -D /bbs/node1/door32.sys -N 1 --charset auto /bbs/doors/trakka/trakka.cfg\n"
     "\n"
     "The environment variables JAMBIX_COM1 .. JAMBIX_COM4 map COM ports to\n"
@@ -61,6 +71,20 @@ int main(int argc, char** argv) {
       return 2;
     case door::CommandLine::Action::kRun: break;
   }
+  // The door server's file is read whole before anything else is touched,
+  // and its folder becomes the door's.
+  std::optional<door::ServerFile> server;
+  if (!commandLine.serverFile.empty()) {
+    const door::ServerFileResult read = door::LoadServerFile(commandLine.serverFile);
+    std::string error = read.error;
+    // Entered even for a wrong file: its message may have to go to JAMBIX.ERR there.
+    if (platform::EnterFolderOf(commandLine.serverFile, error) && read.file) server = read.file;
+    if (!server) {
+      platform::SysopMessage("trakka: server file '" + commandLine.serverFile + "': " + error + "\n");
+      return 2;
+    }
+  }
+  platform::NodeLease lease;  // outlives the platform: the node is free only once the visit is gone
 
   platform::LinuxPlatform host(argc, argv);
   door::PlatformServices services{host.line(),  host.console(), host.keyboard(),
@@ -68,6 +92,7 @@ int main(int argc, char** argv) {
                                   host.random(), host.commandLine()};
   door::Door door(services);
   door.UseCommandLine(commandLine);
+  if (server) door.UseServer(*server, lease);
   game::Game game(door);
   try {
     door.RunTrapped([&] { game.GameMain(); });

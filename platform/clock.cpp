@@ -10,9 +10,11 @@ std::string TimeText(const ClockReading& r) {
   return buf;
 }
 
-std::string HourMinuteText(const ClockReading& r) {
+std::string HourMinuteText(const ClockReading& r) { return HourMinuteText(r.hour * 60 + r.minute); }
+
+std::string HourMinuteText(int minutesSinceMidnight) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", r.hour % 100, r.minute % 100);
+  std::snprintf(buf, sizeof buf, "%02d:%02d", minutesSinceMidnight / 60 % 100, minutesSinceMidnight % 60);
   return buf;
 }
 

@@ -19,6 +19,8 @@ struct ClockReading {
 std::string TimeText(const ClockReading& r);
 std::string HourMinuteText(const ClockReading& r);
 std::string DateText(const ClockReading& r);
+// "HH:MM" of minutes since midnight (under a day).
+std::string HourMinuteText(int minutesSinceMidnight);
 
 class Clock {
  public:

@@ -24,6 +24,7 @@
 #include "platform/group_file.h"
 #include "platform/linux_keyboard.h"
 #include "platform/local_terminal.h"
+#include "platform/monotonic.h"
 #include "terminal/console_frames.h"
 #include "terminal/key_decoder.h"
 #include "terminal/printable.h"
@@ -46,12 +47,6 @@ extern "C" void OnSignal(int sig) {
   char b = 0;
   if (gWakeFd >= 0) [[maybe_unused]] ssize_t n = write(gWakeFd, &b, 1);
   errno = saved;
-}
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 std::string UserName(uid_t uid) {
@@ -122,14 +117,14 @@ bool SendAll(int fd, const std::string& bytes) {
 // false at the deadline or at the stream's end (ended then says which).
 bool ReadUntil(int fd, terminal::ConsoleReader& reader, double seconds, bool& ended,
                const std::function<bool(ConsoleMessage, const std::string&)>& pred) {
-  const double deadline = Now() + seconds;
+  const double deadline = MonotonicSeconds() + seconds;
   ended = false;
   for (;;) {
     ConsoleMessage type;
     std::string payload;
     while (reader.Next(type, payload))
       if (pred(type, payload)) return true;
-    const int left = static_cast<int>((deadline - Now()) * 1000);
+    const int left = static_cast<int>((deadline - MonotonicSeconds()) * 1000);
     pollfd p{fd, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, left) <= 0) return false;
     char buf[4096];
@@ -247,10 +242,19 @@ int ListConsoles(const std::string& folder) {
     std::printf("No node is running in %s.\n", terminal::PrintableText(folder).c_str());
     return 0;
   }
-  std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
-  for (const auto& [node, s] : nodes)
-    std::printf("%-5d %-25s %-12d %s\n", node, terminal::PrintableText(s.caller).c_str(), s.minutesLeft,
-                terminal::PrintableText(s.since).c_str());
+  // A door server's nodes say each caller's BBS too.
+  bool bbs = false;
+  for (const auto& entry : nodes) bbs = bbs || !entry.second.bbs.empty();
+  if (bbs) std::printf("%-5s %-8s %-25s %-12s %s\n", "Node", "BBS", "Caller", "Minutes left", "Since");
+  else std::printf("%-5s %-25s %-12s %s\n", "Node", "Caller", "Minutes left", "Since");
+  for (const auto& [node, s] : nodes) {
+    const std::string caller = terminal::PrintableText(s.caller), since = terminal::PrintableText(s.since);
+    if (bbs)
+      std::printf("%-5d %-8s %-25s %-12d %s\n", node, terminal::PrintableText(s.bbs).c_str(), caller.c_str(),
+                  s.minutesLeft, since.c_str());
+    else
+      std::printf("%-5d %-25s %-12d %s\n", node, caller.c_str(), s.minutesLeft, since.c_str());
+  }
   return 0;
 }
 
@@ -292,7 +296,7 @@ int AttachConsole(const std::string& folder, int node) {
   bool ended = false, open = SendAll(sock, terminal::EncodeConsoleMessage(ConsoleMessage::kAttach, "")) &&
                                SendAll(sock, terminal::EncodeWindow(rows, cols));
   while (open && !ended && !gQuit) {
-    const double hint = decoder.WaitHint(Now());
+    const double hint = decoder.WaitHint(MonotonicSeconds());
     pollfd fds[3] = {{term->Fd(), POLLIN, 0}, {sock, POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
     poll(fds, 3, hint < 0 ? -1 : static_cast<int>(hint * 1000) + 1);
     signals.Drain();
@@ -307,12 +311,12 @@ int AttachConsole(const std::string& folder, int node) {
       const ssize_t n = read(term->Fd(), buf, std::min(sizeof buf, decoder.Room()));
       const std::string_view typed(buf, n > 0 ? static_cast<size_t>(n) : 0);
       const size_t detach = typed.find(kDetachKey);
-      decoder.Feed(typed.substr(0, detach), Now());
+      decoder.Feed(typed.substr(0, detach), MonotonicSeconds());
       if (detach != std::string_view::npos) gQuit = 1;
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
       gQuit = 1;
     }
-    for (std::string key = decoder.Next(Now()); !key.empty() && open; key = decoder.Next(Now()))
+    for (std::string key = decoder.Next(MonotonicSeconds()); !key.empty() && open; key = decoder.Next(MonotonicSeconds()))
       open = SendAll(sock, terminal::EncodeConsoleMessage(ConsoleMessage::kKey, key));
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       char buf[16384];

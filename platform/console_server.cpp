@@ -15,6 +15,7 @@
 
 #include "platform/group_file.h"
 #include "platform/local_terminal.h"
+#include "platform/monotonic.h"
 #include "terminal/console_frames.h"
 #include "terminal/cp437.h"
 #include "terminal/render_diff.h"
@@ -37,12 +38,6 @@ constexpr size_t kMaxKeys = 64;
 // from its caller.
 constexpr int kReadsPerWake = 4;
 constexpr char kF5[] = {'\0', 63};
-
-double Monotonic() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 bool SocketAddress(const std::string& name, sockaddr_un& a) {
   a = {};
@@ -72,7 +67,7 @@ std::string Utf8(const std::string& cp437) {
 
 }  // namespace
 
-struct ConsoleServer::Client : Display {
+struct ConsoleServer::Client : terminal::Display {
   ConsoleServer* server = nullptr;
   int fd = -1;
   bool own = false;       // the node's user or root
@@ -111,7 +106,7 @@ struct ConsoleServer::Client : Display {
   }
 };
 
-ConsoleServer::ConsoleServer(Console& console, double helloSeconds)
+ConsoleServer::ConsoleServer(terminal::Console& console, double helloSeconds)
     : console_(console), helloSeconds_(helloSeconds) {
   const char* group = std::getenv("JAMBIX_CONSOLE_GROUP");
   if (group != nullptr && *group != '\0') {
@@ -168,7 +163,7 @@ void ConsoleServer::Listen(int node) {
 
 void ConsoleServer::Watch(std::vector<WaitFd>& fds, double& maxSeconds) {
   readSinceWait_ = false;
-  const double now = Monotonic();
+  const double now = MonotonicSeconds();
   for (auto& c : clients_) {
     // A connection that never says what it wants holds a place for nothing.
     if (c->attached || c->closeWhenSent) continue;
@@ -223,7 +218,7 @@ void ConsoleServer::Accept() {
     c->server = this;
     c->fd = fd;
     c->own = own;
-    c->since = Monotonic();
+    c->since = MonotonicSeconds();
     clients_.push_back(std::move(c));
   }
 }
@@ -265,8 +260,8 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
   }
   switch (type) {
     case ConsoleMessage::kQuery: {
-      const NodeStatus& s = console_.Status();
-      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since}));
+      const terminal::NodeStatus& s = console_.Status();
+      Queue(c, terminal::EncodeStatus({s.node, Utf8(s.caller), s.minutesLeft, s.since, Utf8(s.bbs)}));
       c.closeWhenSent = true;
       break;
     }

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/waiter.h"
+#include "terminal/console.h"
 #include "terminal/console_frames.h"
 
 namespace platform {
@@ -34,7 +34,7 @@ class ConsoleServer : public WaitSource {
  public:
   // helloSeconds: how long a connection may go without asking for anything.
   static constexpr double kHelloSeconds = 5.0;
-  explicit ConsoleServer(Console& console, double helloSeconds = kHelloSeconds);
+  explicit ConsoleServer(terminal::Console& console, double helloSeconds = kHelloSeconds);
   ~ConsoleServer() override;
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;
@@ -43,6 +43,8 @@ class ConsoleServer : public WaitSource {
 
   void Watch(std::vector<WaitFd>& fds, double& maxSeconds) override;
   void Ready(const std::vector<WaitFd>& fds) override;
+  // While a send to the caller is held, the consoles are shown the screen as it stands.
+  void Held() override { console_.Present(); }
   // A key from the console holding the keyboard, empty when none.
   std::string TakeKey();
   // Whether an attached console holds the keyboard.
@@ -65,7 +67,7 @@ class ConsoleServer : public WaitSource {
   // Closes the consoles that have gone or were dropped; the keyboard passes on.
   void Sweep();
 
-  Console& console_;
+  terminal::Console& console_;
   double helloSeconds_;
   bool tried_ = false;
   int listenFd_ = -1;

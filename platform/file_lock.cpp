@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/error_numbers.h"
+#include "platform/monotonic.h"
 #include "platform/regular_file.h"
 #include "platform/run_time_error.h"
 
@@ -66,12 +67,6 @@ class LockCheckTicks {
   sigset_t savedMask_{};
 };
 
-double MonotonicSeconds() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 }  // namespace
 
 FileLock::FileLock(const std::string& path, const std::function<bool()>& stop, double maxSeconds) {
@@ -84,7 +79,10 @@ FileLock::FileLock(const std::string& path, const std::function<bool()>& stop, d
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
-  if (::fcntl(fd.get(), F_SETLK, &lock) == 0) {
+  // An open-file-description lock: held by this descriptor alone, so no
+  // other close of the lock file in the process drops it, as it would a
+  // POSIX record lock.
+  if (::fcntl(fd.get(), F_OFD_SETLK, &lock) == 0) {
     fd_ = std::move(fd);
     return;
   }
@@ -97,7 +95,7 @@ FileLock::FileLock(const std::string& path, const std::function<bool()>& stop, d
   for (;;) {
     if (stop && stop()) return;  // not held
     if (MonotonicSeconds() >= deadline) throw RunTimeError{err::kPermissionDenied};
-    if (::fcntl(fd.get(), ticks.armed() ? F_SETLKW : F_SETLK, &lock) == 0) break;
+    if (::fcntl(fd.get(), ticks.armed() ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) break;
     if (errno != EINTR && errno != EACCES && errno != EAGAIN) FailWith(errno, lockPath);
     if (!ticks.armed()) {
       struct timespec nap {0, static_cast<long>(kLockCheckSeconds * 1e9)};

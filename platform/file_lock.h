@@ -1,5 +1,7 @@
 // An exclusive lock across processes on a lock file beside the named file
-// (its name with ".LCK" added). The wait blocks in the kernel, never spins;
+// (its name with ".LCK" added): an open-file-description lock, which no other
+// close of that file in the process drops, and which two locks of one
+// process respect too. The wait blocks in the kernel, never spins;
 // it wakes every kLockCheckSeconds (a timer of its own) to ask stop, and
 // ends without the lock (Held() false) when stop says so, or with
 // RunTimeError 70 after maxSeconds. The lock file stays behind: removing it

@@ -18,6 +18,9 @@ class Keyboard {
   // Longest the caller may wait before asking again even if no byte comes
   // (a lone Esc is told from a sequence by a short quiet time); <0: no limit.
   virtual double WaitHint() const { return -1; }
+  // Whether a sysop is at some keyboard of the node: false once the last
+  // one has gone (a headless node's console detached, a terminal hung up).
+  virtual bool SysopPresent() const { return true; }
 };
 
 }  // namespace platform

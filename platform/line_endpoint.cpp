@@ -1,6 +1,10 @@
 #include "platform/line_endpoint.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +46,65 @@ int OwnDescriptor(int fd, int accessMode) {
   return fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
+// A connection to "ADDRESS:PORT", made within kConnectSeconds, blocking
+// as a socket handed over would be (the line says MSG_DONTWAIT itself);
+// -1 when it cannot be made.
+int Connect(const std::string& where) {
+  const size_t colon = where.rfind(':');
+  if (colon == std::string::npos) return -1;
+  const std::string host = where.substr(0, colon), portText = where.substr(colon + 1);
+  if (portText.empty() || portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  const int port = std::atoi(portText.c_str());
+  if (port < 1 || port > 65535) return -1;
+  sockaddr_storage address{};
+  socklen_t size = 0;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &a->sin6_addr) != 1) return -1;
+    size = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&address);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host.c_str(), &a->sin_addr) != 1) return -1;
+    size = sizeof *a;
+  }
+  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    error = errno;
+    if (error == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int ready;
+      do {
+        ready = poll(&p, 1, static_cast<int>(kConnectSeconds * 1000));
+      } while (ready < 0 && errno == EINTR);
+      socklen_t length = sizeof error;
+      error = ETIMEDOUT;
+      if (ready == 1) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+  }
+  if (error != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+constexpr std::string_view kConnectPrefix = "tcp:";
+
 }  // namespace
 
 LineEndpoint ParsePortSetting(std::string_view value) {
   if (value.empty()) return {};
   if (value == "stdio") return LineEndpoint::Stdio();
   if (value == "telnet") return LineEndpoint::Stdio(LineEndpoint::Protocol::kTelnet);
+  if (value.substr(0, kConnectPrefix.size()) == kConnectPrefix)
+    return LineEndpoint::Connect(std::string(value.substr(kConnectPrefix.size())));
   return LineEndpoint::Device(std::string(value));
 }
 
@@ -74,7 +131,8 @@ LineEndpoint Door32Endpoint(int commType, int32_t handle, int port) {
       if (IsOpenDescriptor(handle) && IsSocket(handle)) return LineEndpoint::Descriptor(handle, Protocol::kTelnet);
       if (IsOpenDescriptor(handle) && isatty(handle)) return LineEndpoint::Descriptor(handle, Protocol::kRaw);
       return LineEndpoint::Stdio();
-    default: break;
+    default:
+      break;
   }
   throw RunTimeError{err::kDeviceUnavailable};
 }
@@ -82,9 +140,13 @@ LineEndpoint Door32Endpoint(int commType, int32_t handle, int port) {
 bool OpenEndpoint(const LineEndpoint& endpoint, int& in, int& out) {
   in = out = -1;
   switch (endpoint.kind) {
-    case LineEndpoint::Kind::kNone: return false;
+    case LineEndpoint::Kind::kNone:
+      return false;
     case LineEndpoint::Kind::kDescriptor:
       in = out = OwnDescriptor(endpoint.fd, O_RDWR);
+      return in >= 0;
+    case LineEndpoint::Kind::kConnect:
+      in = out = Connect(endpoint.path);
       return in >= 0;
     case LineEndpoint::Kind::kStdio:
       in = OwnDescriptor(0, O_RDONLY);

@@ -1,5 +1,7 @@
 #include "platform/linux_keyboard.h"
 
+#include "platform/monotonic.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,12 +15,6 @@
 
 namespace platform {
 namespace {
-
-double MonotonicNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 }  // namespace
 
@@ -46,7 +42,7 @@ terminal::KeyTable LinuxKeyboard::TerminalKeyTable() {
 }
 
 std::string LinuxKeyboard::ReadKey() {
-  double now = MonotonicNow();
+  double now = MonotonicSeconds();
   std::string key = decoder_.Next(now);
   if (!key.empty() || gone_ || decoder_.Room() == 0) return key;
   pollfd p{fd_, POLLIN, 0};
@@ -66,6 +62,6 @@ std::string LinuxKeyboard::ReadKey() {
   return decoder_.Next(now);
 }
 
-double LinuxKeyboard::WaitHint() const { return decoder_.WaitHint(MonotonicNow()); }
+double LinuxKeyboard::WaitHint() const { return decoder_.WaitHint(MonotonicSeconds()); }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/local_terminal.h"
 #include "platform/plain_terminate.h"
 #include "platform/random_std.h"
+#include "platform/terminal_claim.h"
 #include "platform/terminal_display.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ class NodeKeyboard : public Keyboard {
   }
   int PollFd() const override { return local_.PollFd(); }
   double WaitHint() const override { return local_.WaitHint(); }
+  bool SysopPresent() const override { return local_.PollFd() >= 0 || server_.HoldsKeyboard(); }
 
  private:
   Keyboard& local_;
@@ -32,25 +34,58 @@ class NodeKeyboard : public Keyboard {
 
 }  // namespace
 
+// The sysop's screen, painted once the terminal is this node's.
+class LinuxPlatform::LocalDisplay : public terminal::Display {
+ public:
+  explicit LocalDisplay(TerminalClaim& claim) : claim_(claim) {}
+  void Show(const terminal::Screen& screen, uint64_t bells) override {
+    LocalTerminal* terminal = claim_.Get();
+    if (terminal == nullptr) return;
+    if (!display_) display_ = std::make_unique<TerminalDisplay>(*terminal);
+    display_->Show(screen, bells);
+  }
+
+ private:
+  TerminalClaim& claim_;
+  std::unique_ptr<TerminalDisplay> display_;
+};
+
+// The sysop's keys, read once the terminal is this node's.
+class LinuxPlatform::LocalKeys : public Keyboard {
+ public:
+  explicit LocalKeys(TerminalClaim& claim) : claim_(claim) {}
+  void Taken(LocalTerminal& terminal) {
+    keyboard_ = std::make_unique<LinuxKeyboard>(terminal.Fd(), LinuxKeyboard::TerminalKeyTable());
+  }
+  std::string ReadKey() override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->ReadKey() : ""; }
+  int PollFd() const override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->PollFd() : -1; }
+  double WaitHint() const override { return keyboard_ ? keyboard_->WaitHint() : -1; }
+
+ private:
+  TerminalClaim& claim_;
+  std::unique_ptr<LinuxKeyboard> keyboard_;
+};
+
 LinuxPlatform::LinuxPlatform(int argc, char** argv) {
   InstallPlainTerminate();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
   }
-  terminal_ = LocalTerminal::Open();
-  std::unique_ptr<Display> display;
-  if (terminal_) display = std::make_unique<TerminalDisplay>(*terminal_);
-  console_ = std::make_unique<Console>(std::move(display));
+  claim_ = std::make_unique<TerminalClaim>([this](LocalTerminal& terminal) {
+    keyboard_->Taken(terminal);
+    shell_->SetTerminal(&terminal);
+  });
+  console_ = std::make_unique<terminal::Console>(std::make_unique<LocalDisplay>(*claim_));
   line_ = std::make_unique<LinuxSerialLine>();
-  keyboard_ = terminal_ ? std::make_unique<LinuxKeyboard>(terminal_->Fd(), LinuxKeyboard::TerminalKeyTable())
-                        : std::make_unique<LinuxKeyboard>(-1, terminal::KeyTable{});
+  line_->OnFirstOpen([this](int in, int out) { claim_->LineOpened(in, out); });
+  keyboard_ = std::make_unique<LocalKeys>(*claim_);
   clock_ = std::make_unique<LinuxClock>();
   server_ = std::make_unique<ConsoleServer>(*console_);
   keys_ = std::make_unique<NodeKeyboard>(*keyboard_, *server_);
   waiter_ = std::make_unique<LinuxWaiter>(*line_, *keyboard_);
   waiter_->AddSource(server_.get());
-  shell_ = std::make_unique<LinuxShell>(terminal_.get());
+  shell_ = std::make_unique<LinuxShell>(nullptr);
   random_ = std::make_unique<StdRandom>();
 }
 
@@ -70,9 +105,10 @@ LinuxPlatform::~LinuxPlatform() {
   keyboard_.reset();
   line_.reset();
   console_.reset();  // the display before the terminal it paints on
-  terminal_.reset();
+  claim_.reset();
 }
 
+bool LinuxPlatform::Headless() { return claim_->Get() == nullptr; }
 SerialLine& LinuxPlatform::line() { return *line_; }
 Keyboard& LinuxPlatform::keyboard() { return *keys_; }
 Clock& LinuxPlatform::clock() { return *clock_; }

@@ -4,33 +4,35 @@
 //   door::Door door({os.line(), os.console(), os.keyboard(), os.clock(),
 //                    os.waiter(), os.shell(), os.random(), os.commandLine()});
 //
-// Without a terminal to own (no controlling tty, or it is the caller's line)
-// the console has no local viewer, the local keyboard no keys and the shell
-// runs nothing; in every case the console is also served on the node's
-// socket (platform/console_server.h), whose keys join the local keyboard's. Teardown, whatever ended the program: the console's last frame
-// is painted, the serial line is released (its settings given back as
-// found), and only then is the sysop's terminal given back; the signal
-// handlers stay until the very end, so a SIGTERM during teardown cannot cut
-// a restore short.
+// The sysop's terminal is decided after the line is open
+// (platform/terminal_claim.h): until then nothing is written to it or set
+// on it. Without a terminal of its own (no controlling tty, the caller's
+// terminal, another node's screen) the console has no local viewer, the
+// local keyboard no keys and the shell runs nothing; in every case the
+// console is also served on the node's socket (platform/console_server.h),
+// whose keys join the local keyboard's. Teardown, whatever ended the program:
+// the console's last frame is painted, the serial line is released (its
+// settings given back as found), and only then is the sysop's terminal given
+// back; the signal handlers stay until the very end, so a SIGTERM during
+// teardown cannot cut a restore short.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
+#include "terminal/console.h"
 
 namespace platform {
 
-class LocalTerminal;
+class TerminalClaim;
 class ConsoleServer;
 class LinuxSerialLine;
-class LinuxKeyboard;
 class LinuxClock;
 class LinuxWaiter;
 class LinuxShell;
@@ -44,7 +46,7 @@ class LinuxPlatform {
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
   SerialLine& line();
-  Console& console() { return *console_; }
+  terminal::Console& console() { return *console_; }
   Keyboard& keyboard();
   Clock& clock();
   Waiter& waiter();
@@ -52,15 +54,18 @@ class LinuxPlatform {
   Random& random();
   // The whole argument text: argv[1] ... joined by single blanks.
   const std::string& commandLine() const { return commandLine_; }
-  bool Headless() const { return terminal_ == nullptr; }
+  // Decides, as for no line, when the line has not.
+  bool Headless();
 
  private:
   // Destroyed in reverse: the waiter last, the terminal just before it.
   std::unique_ptr<LinuxWaiter> waiter_;
-  std::unique_ptr<LocalTerminal> terminal_;
-  std::unique_ptr<Console> console_;
+  class LocalDisplay;
+  class LocalKeys;
+  std::unique_ptr<TerminalClaim> claim_;
+  std::unique_ptr<terminal::Console> console_;
   std::unique_ptr<LinuxSerialLine> line_;
-  std::unique_ptr<LinuxKeyboard> keyboard_;
+  std::unique_ptr<LocalKeys> keyboard_;
   std::unique_ptr<ConsoleServer> server_;
   std::unique_ptr<Keyboard> keys_;  // the local keyboard's, then the console holder's
   std::unique_ptr<LinuxClock> clock_;

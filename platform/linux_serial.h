@@ -1,10 +1,9 @@
-// The serial line on Linux, on the endpoint chosen for it once
-// (platform/line_endpoint.h): COMn through the port map, or the line a
-// DOOR32.SYS names.
-// Owns the line's settings from the first Open to
-// Release: termios, DTR/RTS and the descriptors' file flags are saved there,
-// the line is set raw with the asked handshake, and they are given back as
-// found. A failed operation leaves the settings as they were; a failure that
+// The serial line on Linux: the line's operations with its carrier, on
+// the endpoint chosen for it once (platform/line_endpoint.h: COMn through
+// the port map, the line a DOOR32.SYS names, or the door server's RLogin
+// caller on standard input and output: OpenRlogin), its settings owned by a
+// LineSettings (platform/line_settings.h) from the first Open to Release,
+// its bytes through a LinePipeline (platform/line_pipeline.h). A failed operation leaves the settings as they were; a failure that
 // shows the caller is gone is a lost carrier, never an error, except the very
 // first Open of a line that cannot be opened (RunTimeError 68).
 //
@@ -19,16 +18,13 @@
 // destructor), after what is still queued has drained (bounded) and
 // everything, HUPCL and DTR included, is back exactly as found.
 //
-// Sending: the door's bytes gather in a send buffer, written when the door
-// is about to wait (Flush), when the buffer holds kSendBufferBytes, and
-// before every Close and Release; on the way they become the caller's
-// character set (UTF-8 when asked) and, on a telnet line, have 0xFF doubled.
-// Received bytes on a telnet line lose their commands before the ring; the
-// answers to a client's requests go out at once; at Release the options the
-// door's negotiation turned on are turned off again. Then, on every line, the
-// caller's keys are cleaned (terminal::CallerKeys) unless the door is
-// reading a terminal's answer; a lone ESC it holds is given once its quiet
-// time has passed (WaitHint tells the wait when).
+// Sending: the door's bytes gather in the pipeline's send buffer, written
+// when the door is about to wait (Flush), when the buffer holds
+// kSendBufferBytes, and before every Close and Release. Telnet's answers to
+// a client's requests go out at once; at Release the options the door's
+// negotiation turned on are turned off again. A lone ESC the key filter
+// holds is given once its quiet time has passed (WaitHint tells the wait
+// when).
 //
 // Carrier: DCD (TIOCMGET) where the device has modem lines; on a pty, a pipe
 // or `stdio`, the far end hanging up (POLLHUP, EIO, end of file). A send that
@@ -50,26 +46,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
-#include <sys/uio.h>
-#include <termios.h>
 
 #include "platform/line_endpoint.h"
+#include "platform/line_pipeline.h"
+#include "platform/line_settings.h"
 #include "platform/serial_line.h"
-#include "terminal/caller_keys.h"
-#include "terminal/glyph_stand_ins.h"
-#include "terminal/telnet.h"
-#include "terminal/utf8_encoder.h"
 
 namespace platform {
-
-// The door's settings for a line found as `found`: raw, the handshake
-// asked, and framing and speed as asked, or as found when speed is 0.
-termios DoorTermios(const termios& found, int dataBits, int parity, int32_t speed, int handshake);
 
 // System calls made by the line, for measuring what a piece costs.
 struct SerialCounters {
@@ -85,8 +73,11 @@ class LinuxSerialLine : public SerialLine {
   static constexpr double kDefaultStallSeconds = 60.0;
   static constexpr size_t kSendBufferBytes = 4096;
   // The longest Release waits for a tty's output queue to drain.
-  static constexpr double kDrainSeconds = 2.0;
+  static constexpr double kDrainSeconds = LineSettings::kDrainSeconds;
+  static_assert(LinePipeline::kRingSize == kBufferSize);
 
+  // stallSeconds: how long a send may make no progress before the caller is
+  // taken as gone.
   // How long after a wait that saw the line quiet the line takes that for
   // the kernel's answer.
   static constexpr double kQuietSeconds = 0.01;
@@ -98,9 +89,7 @@ class LinuxSerialLine : public SerialLine {
   LinuxSerialLine(const LinuxSerialLine&) = delete;
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
 
-  // Parity: 0 none, 1 odd, 2 even, 3 mark, 4 space (other values none).
-  // Data bits 5-8 (other values 8). A speed without a termios rate keeps the
-  // line's speed. Speed 0 keeps speed, parity and data bits as found.
+  // Data bits, parity, speed and handshake as LineMode (platform/line_settings.h).
   void Open(int port, int dataBits, int parity, int32_t speed, int handshake) override;
   void Close() override;
   void FlushInput() override;
@@ -113,26 +102,27 @@ class LinuxSerialLine : public SerialLine {
   void WaitSaw(int fd, bool readyOrGone) override;
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
-  void SetUtf8(bool on) override;
-  void SetGlyphStandIns(bool on) override;
-  void FilterKeys(bool on) override { filterKeys_ = on; }
+  void OpenRlogin() override;
+  bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) override;
+  std::string PeerAddress() const override;
+  void SetUtf8(bool on) override { pipeline_.SetUtf8(on); }
+  void SetGlyphStandIns(bool on) override { pipeline_.SetGlyphStandIns(on); }
+  void FilterKeys(bool on) override { pipeline_.FilterKeys(on); }
   double WaitHint() const override;
   void Flush() override;
-  bool ReopenTellsCarrier() const override { return !found_ || modem_; }
+  bool ReopenTellsCarrier() const override { return !captured_ || settings_.Modem(); }
+
+  // Told once, at the end of the first Open or OpenHandle: the line's
+  // descriptors, or -1, -1 when it could not be opened.
+  void OnFirstOpen(std::function<void(int in, int out)> told) { firstOpen_ = std::move(told); }
 
   const SerialCounters& Counters() const { return counters_; }
   void ResetCounters() { counters_ = SerialCounters{}; }
 
  private:
-  struct Found;  // settings as first found, per descriptor
-
-  void WritePending();
-  ssize_t ReadRaw(iovec* v, int pieces);
-  void Push(std::string_view data);
-  void Capture(const LineEndpoint& endpoint);
-  bool ApplyDoorMode(int dataBits, int parity, int32_t speed, int handshake);
-  void Drain();
-  void GiveBack();
+  void WritePending(bool forSysop = false);
+  ssize_t ReadSome(uint8_t* buffer, size_t size);
+  void TellFirstOpen(int in, int out);
   void CloseDescriptors();
   void Fill();
   bool HungUp();
@@ -145,41 +135,23 @@ class LinuxSerialLine : public SerialLine {
   }
 
   double stallSeconds_;
+  double stallStart_ = -1;  // when the device last stopped taking bytes, -1 while it takes them
+  std::function<void(int, int)> firstOpen_;
   bool open_ = false;
   bool lost_ = false;   // the far end hung up, or a send stalled: stays until Open
   bool event_ = false;  // the carrier-loss event, raised and not yet taken
   int in_ = -1, out_ = -1;  // the same descriptor on a device; kept open across Close
-  bool modem_ = false;      // DCD can be read
-  bool inTty_ = false;      // a read of 0 is "nothing waiting", not end of file
-  bool inSocket_ = false, outSocket_ = false;  // recv/send with MSG_DONTWAIT (and MSG_NOSIGNAL)
-  bool oneFile_ = false;    // in_ and out_ are one file: a hang-up shows on in_
   // When the waiter's last wait ended with in_ neither readable nor hung up
   // (monotonic seconds), -1 when it did not. For quietSeconds_ after it the
   // line asks the kernel nothing: an idle wake or a race frame is one wait
   // and its write, and what comes meanwhile wakes the next wait at once.
   double quietSince_ = -1;
   double quietSeconds_;
-  std::unique_ptr<Found> found_;
+  bool captured_ = false;   // settings_ holds the line as first found
+  LineEndpoint endpoint_;        // the line captured
   LineEndpoint handleEndpoint_;  // the line a DOOR32.SYS named; later Opens reopen it
-  struct Mode {
-    int dataBits, parity;
-    int32_t speed;
-    int handshake;
-    bool operator==(const Mode&) const = default;
-  } mode_{};
-
-  std::string pending_;  // wire bytes not yet written
-  bool utf8_ = false;
-  terminal::Utf8Encoder utf8Encoder_;
-  bool standIns_ = false;
-  terminal::GlyphStandIns standInEncoder_;
-  bool filterKeys_ = true;
-  terminal::CallerKeys callerKeys_;
-  bool telnet_ = false;
-  terminal::TelnetCodec telnetCodec_;
-
-  uint8_t ring_[kBufferSize] = {};
-  size_t head_ = 0, count_ = 0;
+  LineSettings settings_;
+  LinePipeline pipeline_;
 
   SerialCounters counters_;
 };

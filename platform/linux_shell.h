@@ -18,6 +18,8 @@ class LinuxShell : public Shell {
  public:
   explicit LinuxShell(LocalTerminal* terminal) : terminal_(terminal) {}
   void RunInteractive() override;
+  // The terminal the shell runs on, once the door has one.
+  void SetTerminal(LocalTerminal* terminal) { terminal_ = terminal; }
 
   // $SHELL when set and not empty, else /bin/sh.
   static std::string ShellPath();

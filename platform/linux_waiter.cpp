@@ -23,6 +23,7 @@ constexpr double kLongestWaitMs = 86400.0 * 1000;
 volatile sig_atomic_t gStop = 0;
 volatile sig_atomic_t gWakeFd = -1;
 bool gInstalled = false;
+LinuxWaiter* gWaiter = nullptr;
 int gPipe[2] = {-1, -1};
 struct sigaction gSaved[kSignalCount];
 sigset_t gSavedMask;
@@ -54,6 +55,7 @@ LinuxWaiter::LinuxWaiter(SerialLine& line, Keyboard& keyboard) : line_(line), ke
     throw std::system_error(errno, std::generic_category(), "self-pipe");
   }
   gInstalled = true;
+  gWaiter = this;
   gStop = 0;
   gWakeFd = gPipe[1];
 
@@ -82,6 +84,7 @@ LinuxWaiter::~LinuxWaiter() {
   close(gPipe[1]);
   gPipe[0] = gPipe[1] = -1;
   gInstalled = false;
+  gWaiter = nullptr;
 }
 
 bool LinuxWaiter::StopRequested() { return gStop != 0; }
@@ -107,16 +110,9 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
     }
     hungFd_[i] = -1;
   }
-  watched_.clear();
   std::vector<size_t>& ends = ends_;
-  ends.clear();
-  for (WaitSource* source : sources_) {
-    source->Watch(watched_, maxSeconds);
-    ends.push_back(watched_.size());
-  }
   const size_t first = fds.size();
-  for (const WaitFd& w : watched_)
-    fds.push_back({w.fd, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  maxSeconds = WatchSources(fds, maxSeconds, ends);
 
   double ms = maxSeconds > 0 ? std::ceil(maxSeconds * 1000) : 0;
   int timeout = static_cast<int>(ms < kLongestWaitMs ? ms : kLongestWaitMs);
@@ -136,6 +132,23 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
       if (slot[i] >= 0 && (fds[slot[i]].revents & (POLLHUP | POLLERR | POLLNVAL))) hungFd_[i] = watched[i];
     }
   }
+  TellSources(fds, first, ready, ends);
+}
+
+double LinuxWaiter::WatchSources(std::vector<pollfd>& fds, double maxSeconds, std::vector<size_t>& ends) {
+  watched_.clear();
+  ends.clear();  // where each source's descriptors end in watched_
+  for (WaitSource* source : sources_) {
+    source->Watch(watched_, maxSeconds);
+    ends.push_back(watched_.size());
+  }
+  for (const WaitFd& w : watched_)
+    fds.push_back({w.fd, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  return maxSeconds;
+}
+
+void LinuxWaiter::TellSources(const std::vector<pollfd>& fds, size_t first, int ready,
+                              const std::vector<size_t>& ends) {
   for (size_t i = 0; i < watched_.size(); ++i) {
     const short r = ready > 0 ? fds[first + i].revents : 0;
     watched_[i].ready = (r & (POLLIN | POLLOUT)) != 0;
@@ -153,6 +166,31 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   }
 }
 
+short LinuxWaiter::Held(int fd, double seconds, bool forSysop, bool& sysop) {
+  for (WaitSource* source : sources_) source->Held();
+  std::vector<pollfd> fds{{fd, POLLOUT, 0}, {gPipe[0], POLLIN, 0}};
+  const int keyboard = keyboard_.PollFd();
+  const bool watchKeyboard = forSysop && keyboard >= 0 && keyboard != hungFd_[1];
+  if (watchKeyboard) fds.push_back({keyboard, POLLIN, 0});
+  std::vector<size_t> ends;
+  const size_t first = fds.size();
+  double bound = WatchSources(fds, seconds, ends);
+  if (bound <= 0) {
+    sysop = true;  // a console's key waits already
+    if (!forSysop) bound = seconds;
+  }
+  const double ms = bound > 0 ? std::ceil(bound * 1000) : 0;
+  const int ready =
+      poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(ms < kLongestWaitMs ? ms : kLongestWaitMs));
+  // The wake-up byte is left for the send's own TakeSignalWake.
+  TellSources(fds, first, ready, ends);
+  if (ready > 0 && watchKeyboard) {
+    if (fds[2].revents & POLLIN) sysop = true;
+    if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) hungFd_[1] = keyboard;  // left out from now on
+  }
+  return ready > 0 ? fds[0].revents : 0;
+}
+
 }  // namespace platform
 
 namespace platform {
@@ -162,6 +200,13 @@ int SignalWakeFd() { return gInstalled ? gPipe[0] : -1; }
 bool TakeSignalWake() {
   if (gInstalled) DrainWakePipe();
   return gStop != 0;
+}
+
+short WaitToSend(int fd, double seconds, bool forSysop, bool& sysop) {
+  if (gWaiter != nullptr) return gWaiter->Held(fd, seconds, forSysop, sysop);
+  pollfd w[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int ready = poll(w, w[1].fd >= 0 ? 2 : 1, static_cast<int>(std::ceil(seconds * 1000.0)));
+  return ready > 0 ? w[0].revents : 0;
 }
 
 }  // namespace platform

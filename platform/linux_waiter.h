@@ -36,8 +36,14 @@ class LinuxWaiter : public Waiter {
   bool StopRequested() override;
   // The source must outlive the waiter or be removed first.
   void AddSource(WaitSource* source) { sources_.push_back(source); }
+  // A wait while a send is held: see WaitToSend.
+  short Held(int fd, double seconds, bool forSysop, bool& sysop);
 
  private:
+  // The sources' descriptors appended to fds (from `first` on); returns the
+  // wait's bound as they asked it.
+  double WatchSources(std::vector<pollfd>& fds, double maxSeconds, std::vector<size_t>& ends);
+  void TellSources(const std::vector<pollfd>& fds, size_t first, int ready, const std::vector<size_t>& ends);
   SerialLine& line_;
   Keyboard& keyboard_;
   std::vector<WaitSource*> sources_;
@@ -57,5 +63,16 @@ namespace platform {
 // lives), and, emptying it, whether a stop (SIGHUP, SIGTERM) was asked.
 int SignalWakeFd();
 bool TakeSignalWake();
+
+// For a send held back elsewhere in the platform: waits up to seconds for
+// fd to take bytes, a signal (SignalWakeFd), or the sysop, serving the
+// waiter's sources meanwhile as its own wait does (a console attaches, is
+// shown the screen, its keys are read), so a caller's flow control never
+// holds the sysop. Returns what poll found on fd (0 at the deadline or a
+// signal); sysop is set when a sysop's key waits for the door (the local
+// keyboard's, or a console's), and with forSysop the wait ends then, so the
+// send can give the door back its turn. Without a waiter, fd and signals
+// alone.
+short WaitToSend(int fd, double seconds, bool forSysop, bool& sysop);
 
 }  // namespace platform

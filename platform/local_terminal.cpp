@@ -4,15 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -32,60 +28,6 @@ namespace {
 
 // Keypad transmit mode strings of the terminal on fd, empty when unknown.
 void KeypadStrings(int fd, std::string& on, std::string& off);
-
-// The controlling terminal's device: from a standard descriptor that is it,
-// else from the kernel's tty_nr (an fstat of /dev/tty names /dev/tty itself,
-// not the device behind it).
-bool ControllingDevice(dev_t& out) {
-  const pid_t session = getsid(0);
-  for (int fd : {0, 1, 2}) {
-    struct stat st {};
-    if (isatty(fd) && tcgetsid(fd) == session && fstat(fd, &st) == 0) {
-      out = st.st_rdev;
-      return true;
-    }
-  }
-  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[1024];
-  const ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return false;
-  buf[n] = '\0';
-  const char* after = std::strrchr(buf, ')');  // the command name may hold anything
-  unsigned long long ttyNr = 0;
-  char state = 0;
-  long ppid = 0, pgrp = 0, sid = 0;
-  if (after == nullptr || std::sscanf(after + 1, " %c %ld %ld %ld %llu", &state, &ppid, &pgrp, &sid, &ttyNr) != 5 ||
-      ttyNr == 0)
-    return false;
-  out = makedev((ttyNr >> 8) & 0xfff, (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
-  return true;
-}
-
-bool IsDevice(const struct stat& st, dev_t device) { return S_ISCHR(st.st_mode) && st.st_rdev == device; }
-
-// Whether a serial line of the port map is the controlling terminal itself:
-// decided by device, however the setting spells it (stdio, /dev/pts/7,
-// /dev/stdin, a link). A value that names no file is a line on the
-// standard descriptors.
-bool IsCallersLine() {
-  dev_t tty = 0;
-  if (!ControllingDevice(tty)) return false;
-  for (char n = '1'; n <= '4'; ++n) {
-    const std::string name = std::string("JAMBIX_COM") + n;
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr || *value == '\0') continue;
-    struct stat st {};
-    if (value[0] == '/') {
-      if (stat(value, &st) == 0 && IsDevice(st, tty)) return true;
-      continue;
-    }
-    for (int fd : {0, 1})
-      if (fstat(fd, &st) == 0 && IsDevice(st, tty)) return true;
-  }
-  return false;
-}
 
 // Output processing as found: the sysop's terminal paints as it always does.
 void DoorMode(termios& t) { MakeRaw(t, kRawKeepFraming | kRawKeepOutput | kRawKeepBreak); }
@@ -169,16 +111,6 @@ void RemoveOnFatalSignal(const std::string& path) {
   std::memcpy(gRestore.unlinkPath + 1, path.c_str() + 1, path.size());  // with its NUL
   gRestore.unlinkPath[0] = path[0];
   InstallHandlers();
-}
-
-std::unique_ptr<LocalTerminal> LocalTerminal::Open() {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (IsCallersLine()) {  // the door's terminal is the caller's: headless
-    close(fd);
-    return nullptr;
-  }
-  return Adopt(fd);
 }
 
 std::unique_ptr<LocalTerminal> LocalTerminal::Adopt(int fd) {

@@ -17,11 +17,10 @@ namespace platform {
 
 class LocalTerminal {
  public:
-  // The controlling terminal, or nullptr when there is none to own (no tty,
-  // or it is the caller's line: a port of JAMBIX_COM1..4 is the same device).
-  static std::unique_ptr<LocalTerminal> Open();
-  // Owns an open terminal descriptor (a pty in tests); nullptr, and the
-  // descriptor closed, when it is not a terminal.
+  // Owns an open terminal descriptor (the controlling terminal once the
+  // door has it, platform/terminal_claim.h; a pty in tests) and puts it in
+  // the door's mode; nullptr, and the descriptor closed, when it is not a
+  // terminal.
   static std::unique_ptr<LocalTerminal> Adopt(int fd);
   ~LocalTerminal();
   LocalTerminal(const LocalTerminal&) = delete;

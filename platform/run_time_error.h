@@ -1,12 +1,16 @@
 // The door's run-time error: a failure of a file, number or device operation,
 // carried by its error number. The operation that throws leaves its target as
-// it was (a file being replaced keeps its old contents).
+// it was (a file being replaced keeps its old contents); where it could not,
+// note says what it left and where, for the error log.
 #pragma once
+
+#include <string>
 
 namespace platform {
 
 struct RunTimeError {
   int number;
+  std::string note = {};
 };
 
 // Numbers used by the platform layer (the messages live with the error trap).

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "terminal/rlogin.h"
 
 namespace platform {
 
@@ -54,6 +57,20 @@ class SerialLine {
     (void)handle;
     Open(port, 8, 0, speed, handshake);
   }
+  // The door server's line: the caller's connection on standard input and
+  // output, in RLogin (raw 8-bit bytes, the client's window-size reports
+  // taken out). Failures as Open's. ReadRloginHandshake then waits up to
+  // seconds for the client's whole handshake and takes it (and no more)
+  // off the line; false when it came bad, too long, not in time, or the
+  // caller hung up or the door was told to stop. PeerAddress is where the
+  // connection comes from ("" when it is no network connection).
+  virtual void OpenRlogin() {}
+  virtual bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) {
+    (void)seconds;
+    (void)handshake;
+    return false;
+  }
+  virtual std::string PeerAddress() const { return {}; }
   // The caller's character set on the wire: the door's code page 437 bytes
   // as they are (false), or each as its Unicode character in UTF-8 (true).
   virtual void SetUtf8(bool on) { (void)on; }

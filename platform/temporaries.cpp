@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,17 +12,38 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/path_parts.h"
 
 namespace platform {
 namespace {
 
-// The pid in one of ReplaceFile's temporary names for base, or 0.
-long TempOwner(const std::string& entry, const std::string& base) {
-  const std::string prefix = "." + base + ".";
-  if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
-  const char* p = entry.c_str() + prefix.size();
+constexpr const char* kTemporary = ".tmp";
+constexpr const char* kKeptCopy = ".old";
+
+bool HostByte(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; }
+
+std::string FreshName(const std::string& dir, const std::string& path, const char* kind) {
+  static std::atomic<unsigned> counter{0};
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx%s", static_cast<long>(::getpid()), counter.fetch_add(1),
+                static_cast<unsigned long>(ts.tv_nsec), kind);
+  return JoinPath(dir, "." + BaseOf(path) + "." + HostForNames() + suffix);
+}
+
+// The pid in one of this machine's temporary names for base, or 0.
+long TempOwner(const char* entry, const std::string& base) {
+  const std::string& host = HostForNames();
+  const size_t length = std::strlen(entry);
+  if (length < base.size() + host.size() + 3 || entry[0] != '.' ||
+      std::strncmp(entry + 1, base.data(), base.size()) != 0 || entry[base.size() + 1] != '.' ||
+      std::strncmp(entry + base.size() + 2, host.data(), host.size()) != 0 ||
+      entry[base.size() + 2 + host.size()] != '.')
+    return 0;
+  const char* p = entry + base.size() + host.size() + 3;
   auto digits = [&p](int (*is)(int)) {
     const char* start = p;
     while (*p != '\0' && is(static_cast<unsigned char>(*p))) ++p;
@@ -30,19 +52,26 @@ long TempOwner(const std::string& entry, const std::string& base) {
   const long pid = std::strtol(p, nullptr, 10);
   if (!digits(::isdigit) || *p++ != '.' || !digits(::isdigit) || *p++ != '.' || !digits(::isxdigit))
     return 0;
-  return std::string(p) == ".tmp" ? pid : 0;
+  return std::strcmp(p, kTemporary) == 0 ? pid : 0;
 }
 
 }  // namespace
 
-std::string TempNameBeside(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx.tmp", static_cast<long>(::getpid()),
-                counter.fetch_add(1), static_cast<unsigned long>(ts.tv_nsec));
-  return JoinPath(ParentOf(path), "." + BaseOf(path) + suffix);
+const std::string& HostForNames() {
+  static const std::string host = [] {
+    struct utsname u {};
+    std::string name = ::uname(&u) == 0 ? u.nodename : "";
+    for (char& c : name)
+      if (!HostByte(static_cast<unsigned char>(c))) c = '_';
+    return name.empty() ? std::string("_") : name;
+  }();
+  return host;
+}
+
+std::string TempNameBeside(const std::string& path) { return FreshName(ParentOf(path), path, kTemporary); }
+
+std::string KeptCopyName(const std::string& dir, const std::string& path) {
+  return FreshName(dir, path, kKeptCopy);
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

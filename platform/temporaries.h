@@ -1,17 +1,28 @@
-// The temporaries a replacement writes beside a file before renaming them
-// over it, and the sweep of those a killed door left behind (they may hold a
-// password). Only names of this pattern are ever removed.
+// The files a door writes beside another while it changes it: temporaries
+// (".tmp") renamed over the file when whole, and kept copies (".old") of a
+// file's old bytes while it is written in place. Both are named
+// ".NAME.<host>.<pid>.<n>.<hex>.<kind>", so the machine and the process that
+// made one can be read from its name on a folder several machines share.
+// Only temporaries are ever swept; a kept copy stays for the sysop.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-// A fresh name ".NAME.<pid>.<n>.<hex>.tmp" beside the file at path.
+// A fresh temporary's name beside the file at path.
 std::string TempNameBeside(const std::string& path);
 
-// Removes the temporaries beside path whose door is no longer alive and that
-// are this user's files; what cannot be looked at is left alone.
+// A fresh name in folder dir for a copy of the file at path's old bytes.
+std::string KeptCopyName(const std::string& dir, const std::string& path);
+
+// Removes the temporaries beside path that this machine made, whose door is
+// no longer alive and that are this user's files. A temporary of another
+// machine is never judged here: its pid means nothing on this one.
 void RemoveStaleTemporaries(const std::string& path);
+
+// This machine's name as the names above carry it: its host name with every
+// byte but letters, digits, '-' and '_' made '_'.
+const std::string& HostForNames();
 
 }  // namespace platform

@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/local_terminal.h"
+#include "terminal/console.h"
 #include "terminal/screen.h"
 
 namespace platform {
 
-class TerminalDisplay : public Display {
+class TerminalDisplay : public terminal::Display {
  public:
   // The terminal must outlive the display.
   explicit TerminalDisplay(LocalTerminal& terminal) : terminal_(terminal) {}

@@ -22,6 +22,9 @@ class WaitSource {
   virtual void Watch(std::vector<WaitFd>& fds, double& maxSeconds) = 0;
   // After the wait, the same descriptors with what was found on them.
   virtual void Ready(const std::vector<WaitFd>& fds) = 0;
+  // A send to the caller is held back (flow control, a caller not reading)
+  // and the door cannot reach its next wait: show what it has drawn so far.
+  virtual void Held() {}
 };
 
 class Waiter {

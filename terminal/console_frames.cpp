@@ -72,11 +72,13 @@ bool DecodeWindow(std::string_view payload, int& rows, int& cols) {
 }
 
 std::string EncodeStatus(const ConsoleStatus& s) {
-  std::string caller = s.caller;
-  for (char& c : caller)
-    if (c == '\t' || c == '\n') c = ' ';
+  std::string caller = s.caller, bbs = s.bbs;
+  for (std::string* text : {&caller, &bbs})
+    for (char& c : *text)
+      if (c == '\t' || c == '\n') c = ' ';
   return EncodeConsoleMessage(ConsoleMessage::kStatus, std::to_string(s.node) + '\t' + caller + '\t' +
-                                                           std::to_string(s.minutesLeft) + '\t' + s.since);
+                                                           std::to_string(s.minutesLeft) + '\t' + s.since +
+                                                           (bbs.empty() ? "" : '\t' + bbs));
 }
 
 bool DecodeStatus(std::string_view p, ConsoleStatus& s) {
@@ -87,7 +89,9 @@ bool DecodeStatus(std::string_view p, ConsoleStatus& s) {
     field[i] = p.substr(0, tab);
     p.remove_prefix(tab + 1);
   }
-  field[3] = p;
+  const size_t tab = p.find('\t');
+  field[3] = p.substr(0, tab);
+  s.bbs = tab == std::string_view::npos ? "" : std::string(p.substr(tab + 1));
   s.caller = std::string(field[1]);
   s.since = std::string(field[3]);
   return ToInt(field[0], s.node) && ToInt(field[2], s.minutesLeft);

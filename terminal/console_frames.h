@@ -45,12 +45,15 @@ std::string EncodeWindow(int rows, int cols);
 // False unless the payload is a window message's.
 bool DecodeWindow(std::string_view payload, int& rows, int& cols);
 
-// The status record: node, caller, minutes left, since, tab-separated.
+// The status record: node, caller, minutes left, since, tab-separated, and
+// for a door server's caller the caller's BBS tag as a fifth field (a
+// record of four reads with none).
 struct ConsoleStatus {
   int node = 0;
   std::string caller;  // UTF-8
   int minutesLeft = 0;
   std::string since;
+  std::string bbs = "";
 };
 std::string EncodeStatus(const ConsoleStatus& s);
 bool DecodeStatus(std::string_view payload, ConsoleStatus& s);

@@ -56,7 +56,7 @@ const std::vector<TerminfoKey>& TerminfoKeys();
 // are ignored (a printable byte must stay that byte); only kbs and kent may
 // be a single control byte. Backspace: byte 127 is Backspace (8) when kbs is
 // DEL or the terminal names no kbs (what nearly every terminal sends);
-// otherwise 127 stays a printable key, as the door takes it from a caller.
+// otherwise 127 stays a key of its own (GetInput rubs out on it all the same).
 KeyTable MakeKeyTable(const std::map<std::string, std::string>& terminalStrings);
 
 class KeyDecoder {

@@ -16,6 +16,7 @@ struct Case {
   std::string config, drop;
   int node, charset;
   std::string error;  // kError: the whole message
+  std::string server = "";
   bool local = false;
 };
 
@@ -31,6 +32,7 @@ TEST_P(CommandLineTable, Parsed) {
   EXPECT_EQ(got.dropFile, c.drop);
   EXPECT_EQ(got.node, c.node);
   EXPECT_EQ(got.charset, c.charset);
+  EXPECT_EQ(got.serverFile, c.server);
   EXPECT_EQ(got.local, c.local);
 }
 
@@ -58,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LeadingBlankArgument", {"", "--charset=auto", "c"}, kRun, "c", "", 0, 2, ""},
         Case{"DoubleDashThenPath", {"-N", "1", "--", "-odd.cfg"}, kRun, "-odd.cfg", "", 1, 0, ""},
         Case{"NodeLimit", {"-N", "32767", "c"}, kRun, "c", "", 32767, 0, ""},
-        Case{"Local", {"--local", "-D", "door32.sys", "c"}, kRun, "c", "door32.sys", 0, 0, "", true},
+        // The door server: its file says the rest.
+        Case{"Server", {"--server", "/srv/trakka/server.conf"}, kRun, "", "", 0, 0, "", "/srv/trakka/server.conf"},
+        Case{"ServerAttached", {"--server=s.conf"}, kRun, "", "", 0, 0, "", "s.conf"},
+        Case{"ServerWithConfig", {"--server", "s.conf", "c"}, kErr, "", "", 0, 0,
+             "--server takes no configuration file, -D, -N, --charset or --local (the server file has them)"},
+        Case{"ServerWithNode", {"-N", "2", "--server", "s.conf"}, kErr, "", "", 0, 0,
+             "--server takes no configuration file, -D, -N, --charset or --local (the server file has them)"},
+        Case{"ServerWithoutFile", {"--server"}, kErr, "", "", 0, 0, "option '--server' needs a value"},
+        Case{"Local", {"--local", "-D", "door32.sys", "c"}, kRun, "c", "door32.sys", 0, 0, "", "", true},
         Case{"LocalTakesNoValue", {"--local=yes", "c"}, kErr, "", "", 0, 0, "unknown option '--local=yes'"},
         // Help and version win where they stand.
         Case{"Help", {"--help"}, Action::kHelp, "", "", 0, 0, ""},

@@ -53,8 +53,21 @@ TEST(ConsoleFrames, WindowAndStatusReadBack) {
   EXPECT_EQ(s.caller, "JANE DOE") << "a tab in the name cannot shift the fields";
   EXPECT_EQ(s.minutesLeft, 42);
   EXPECT_EQ(s.since, "14:32");
+  EXPECT_EQ(s.bbs, "");
   EXPECT_FALSE(terminal::DecodeStatus("7\tx\tmany\t14:32", s));
   EXPECT_FALSE(terminal::DecodeWindow("abc", rows, cols));
+}
+
+TEST(ConsoleFrames, AServerCallersStatusCarriesTheBbs) {
+  ConsoleReader r;
+  r.Feed(terminal::EncodeStatus({3, "JANE", 42, "14:32", "HA\tRB"}));
+  ConsoleMessage t;
+  std::string p;
+  ASSERT_TRUE(r.Next(t, p));
+  terminal::ConsoleStatus s;
+  ASSERT_TRUE(terminal::DecodeStatus(p, s));
+  EXPECT_EQ(s.since, "14:32");
+  EXPECT_EQ(s.bbs, "HA RB") << "a tab in the tag cannot add a field";
 }
 
 TEST(ConsoleFrames, ABrokenStreamStaysBroken) {

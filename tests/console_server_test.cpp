@@ -25,15 +25,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/console_server.h"
 #include "platform/group_file.h"
+#include "terminal/console.h"
 #include "terminal/console_frames.h"
 #include "tests/support/as_user.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/temp_dir.h"
 
-using platform::Console;
+using terminal::Console;
 using platform::ConsoleServer;
 using terminal::ConsoleMessage;
 using testing_support::TempDir;

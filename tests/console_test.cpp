@@ -160,7 +160,9 @@ class NodeConsole : public ::testing::Test {
   // The welcome, Enter, no instructions: the main menu, with the socket there.
   void ToMainMenu(DoorProcess& d) {
     ASSERT_TRUE(testing_support::ToMainMenu(d)) << logs.Read("stderr");
-    ASSERT_TRUE(node.Exists(kSocket));
+    // Made at the node's first wait with nothing to read, which a quick
+    // caller can keep from coming until the menu.
+    ASSERT_TRUE(d.WaitUntil([&] { return node.Exists(kSocket); }));
   }
 
   void Quit(DoorProcess& d) {
@@ -238,33 +240,56 @@ TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
   EXPECT_FALSE(node.Exists(kSocket)) << "the socket goes with the node";
 }
 
-// F10 opens a chat both ways; the console killed mid-chat leaves the node
-// going; a console attached again sees the chat and its Esc ends it.
-TEST_F(NodeConsole, ChatBothWaysSurvivesTheConsoleDyingAndEscEndsIt) {
+// F10 opens a chat both ways. The console that started it dying leaves the
+// chat going while another console can take the keyboard, whose Esc would
+// end it; once the last sysop keyboard has gone the chat ends as that Esc
+// would, and the caller is back where the chat found them.
+TEST_F(NodeConsole, ChatGoesOnWhileASysopKeyboardRemainsAndEndsWithTheLast) {
   StartNode(door);
   ToMainMenu(door);
+  ConsoleView second;
   {
-    ConsoleView view;
-    ASSERT_TRUE(view.Attach(node.path()));
-    ASSERT_TRUE(view.WaitForText("You have the keyboard"));
-    view.Type(kF10);
+    ConsoleView first;
+    ASSERT_TRUE(first.Attach(node.path()));
+    ASSERT_TRUE(first.WaitForText("You have the keyboard"));
+    ASSERT_TRUE(second.Attach(node.path()));
+    ASSERT_TRUE(second.WaitForText("another console has the keyboard"));
+    first.Type(kF10);
     ASSERT_TRUE(door.WaitForText("Sysop CHAT active"));
     door.Type("hello sysop\r");
-    ASSERT_TRUE(view.WaitForText("hello sysop"));
-    view.Type("hello caller\r");
+    ASSERT_TRUE(first.WaitForText("hello sysop"));
+    first.Type("hello caller\r");
     ASSERT_TRUE(door.WaitForText("hello caller"));
-    view.Kill();
+    first.Kill();
   }
+  ASSERT_TRUE(second.WaitForText("You have the keyboard now"));
   door.Type("are you there\r");
-  ASSERT_TRUE(door.WaitForText("are you there")) << "the node goes on";
-  ConsoleView again;
-  ASSERT_TRUE(again.Attach(node.path()));
-  ASSERT_TRUE(again.WaitForText("are you there"));
-  ASSERT_TRUE(again.WaitForText("You have the keyboard"));
-  again.Type("\x1b");
-  ASSERT_TRUE(door.WaitForText("Sysop CHAT ended")) << "the new console's Esc ends the chat";
+  ASSERT_TRUE(second.WaitForText("are you there")) << "the chat goes on";
+  EXPECT_FALSE(door.screen.Shows("Sysop CHAT ended"));
+  second.Type(kDetach);
+  EXPECT_EQ(second.WaitExit(), 0);
+  ASSERT_TRUE(door.WaitForText("Sysop CHAT ended")) << "no sysop keyboard remains";
   Quit(door);
-  EXPECT_EQ(again.WaitExit(), 0);
+}
+
+// A caller who stops reading holds the door's sends (up to the stall
+// limit) but not the sysop: a console attaches meanwhile, is shown the
+// screen, and its Up reaches the node, whose status line says so.
+TEST_F(NodeConsole, AHeldSendDoesNotHoldTheSysop) {
+  StartNode(door);
+  ToMainMenu(door);
+  ASSERT_GT(door.FillOutput(), 1000u);
+  door.Type("2\r");  // the bet screen: its sends wait for the caller
+  ConsoleView view;
+  ASSERT_TRUE(view.Attach(node.path()));
+  ASSERT_TRUE(view.WaitForText("HOME=Help", 10)) << view.Output();
+  ASSERT_TRUE(view.WaitForText("You have the keyboard"));
+  const int before = AllowanceShown(view);
+  view.Type(kUp);
+  EXPECT_TRUE(view.WaitUntil([&] { return AllowanceShown(view) == (before + 5) % 1440; }, 10)) << view.screen.Row(25);
+  EXPECT_FALSE(door.Ended());
+  door.Drain(0.5);  // the caller reads again
+  ASSERT_TRUE(door.WaitForText("What Horse will win?"));
 }
 
 // F8 throws the caller out: the goodbye, the drop file written back, the

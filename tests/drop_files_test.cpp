@@ -11,6 +11,7 @@
 #include "door/program_end.h"
 #include "door/text_case.h"
 #include "platform/run_time_error.h"
+#include "tests/support/case_name.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_door.h"
@@ -185,6 +186,90 @@ TEST(DoorSys, NumberTooLargeForItsFieldIsOverflow) {
     EXPECT_EQ(RunTimeErrorOf([&] { r.t.door.ReadDoorSys(); }), platform::err::kOverflow) << text;
   }
 }
+
+// ------------------------------------------------ Numbers past 16 bits
+
+// Every number line of the text drop files: a count the door only carries
+// back keeps any whole number the BBS writes, written back in its line's
+// form; one the door computes with or shows is Overflow past 16 bits, and
+// its line is written back as the BBS wrote it.
+struct WideCase {
+  const char* name;
+  const char* drop;  // the drop file's name
+  size_t line;       // 1-based
+  bool carried;
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+class WideNumbers : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(WideNumbers, CarriedWholeOrOverflow) {
+  const WideCase& c = GetParam();
+  const std::string kind = c.drop;
+  for (const std::string value : {"32768", "-32769", "123456789012345"}) {
+    ReaderDoor r(kind);
+    std::vector<std::string> lines = kind == "DOOR.SYS"       ? DoorSysLines()
+                                     : kind == "CALLINFO.BBS" ? CallInfoLines("0")
+                                                              : Door32Lines(2, 5);
+    lines[c.line - 1] = value;
+    r.dir.Write(kind, CrLfText(lines));
+    const int error = RunTimeErrorOf([&] {
+      if (kind == "DOOR.SYS") r.t.door.ReadDoorSys();
+      else if (kind == "CALLINFO.BBS") r.t.door.ReadCallInfo();
+      else r.t.door.ReadDoor32Sys();
+    });
+    EXPECT_EQ(error, c.carried ? 0 : platform::err::kOverflow) << value;
+    if (kind == "DOOR32.SYS") {  // never written back
+      if (c.carried) {
+        EXPECT_EQ(std::to_string(r.s().UserRecord), value);
+      }
+      continue;
+    }
+    // Carried, or refused: either way the BBS gets its value back, never a 0
+    // in its place.
+    ASSERT_TRUE(EndsProgram([&] { r.t.door.DoorExit("N"); }));
+    const std::vector<std::string> back = SplitCrLf(r.dir.Read(kind));
+    ASSERT_EQ(back.size(), lines.size()) << value;
+    // CALLINFO.BBS line 13 is a signed decimal: a blank before a value that is not negative.
+    const bool signedForm = c.carried && kind == "CALLINFO.BBS" && c.line == 13 && value[0] != '-';
+    EXPECT_EQ(back[c.line - 1], (signedForm ? " " : "") + value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, WideNumbers,
+    ::testing::Values(WideCase{"DoorSys3DataBits", "DOOR.SYS", 3, true},
+                      WideCase{"DoorSys4Node", "DOOR.SYS", 4, false},
+                      WideCase{"DoorSys15Security", "DOOR.SYS", 15, false},
+                      WideCase{"DoorSys16TimesOn", "DOOR.SYS", 16, false},
+                      WideCase{"DoorSys19Minutes", "DOOR.SYS", 19, false},
+                      WideCase{"DoorSys21PageLength", "DOOR.SYS", 21, true},
+                      WideCase{"DoorSys24Conference", "DOOR.SYS", 24, true},
+                      WideCase{"DoorSys26UserRecord", "DOOR.SYS", 26, true},
+                      WideCase{"DoorSys28Uploads", "DOOR.SYS", 28, false},
+                      WideCase{"DoorSys29Downloads", "DOOR.SYS", 29, false},
+                      WideCase{"DoorSys41DefaultColour", "DOOR.SYS", 41, true},
+                      WideCase{"DoorSys42TimeCredits", "DOOR.SYS", 42, true},
+                      WideCase{"DoorSys46MaxDailyFiles", "DOOR.SYS", 46, true},
+                      WideCase{"DoorSys47FilesToday", "DOOR.SYS", 47, true},
+                      WideCase{"DoorSys51DoorsOpened", "DOOR.SYS", 51, true},
+                      WideCase{"DoorSys52MessagesLeft", "DOOR.SYS", 52, true},
+                      WideCase{"CallInfo4Security", "CALLINFO.BBS", 4, false},
+                      WideCase{"CallInfo5Minutes", "CALLINFO.BBS", 5, false},
+                      WideCase{"CallInfo8UserRecord", "CALLINFO.BBS", 8, true},
+                      WideCase{"CallInfo9MinutesUsed", "CALLINFO.BBS", 9, false},
+                      WideCase{"CallInfo13FilesToday", "CALLINFO.BBS", 13, true},
+                      WideCase{"CallInfo22TimesOn", "CALLINFO.BBS", 22, false},
+                      WideCase{"CallInfo23PageLength", "CALLINFO.BBS", 23, true},
+                      WideCase{"CallInfo25Uploads", "CALLINFO.BBS", 25, false},
+                      WideCase{"CallInfo26Downloads", "CALLINFO.BBS", 26, false},
+                      WideCase{"Door32UserRecord", "DOOR32.SYS", 5, true},
+                      WideCase{"Door32Security", "DOOR32.SYS", 8, false},
+                      WideCase{"Door32Minutes", "DOOR32.SYS", 9, false},
+                      WideCase{"Door32Emulation", "DOOR32.SYS", 10, false},
+                      WideCase{"Door32Node", "DOOR32.SYS", 11, false}),
+    testing_support::ByName());
 
 TEST(DoorSys, LfOnlyEndsAndAFinalLineWithoutEnd) {
   ReaderDoor r("DOOR.SYS");
@@ -674,6 +759,7 @@ TEST(DropFileFailures, OverflowStillGivesTheBbsItsLaterLinesBack) {
     EXPECT_NE(r.dir.Read("JAMBIX.ERR").find("#  6  in Line"), std::string::npos) << name;
     std::vector<std::string> back = SplitCrLf(r.dir.Read(name));
     ASSERT_EQ(back.size(), lines.size()) << name;
+    EXPECT_EQ(back[doorSys ? 15 : 3], "99999") << name << ": the line that overflowed, as read";
     // Lines after the one that overflowed are the BBS's own, not blanks.
     if (doorSys) {
       for (size_t i : {19u, 21u, 22u, 26u, 32u, 33u, 34u, 35u, 36u, 44u, 49u})

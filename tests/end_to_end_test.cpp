@@ -510,6 +510,42 @@ TEST_F(EndToEnd, ACallerOnStandardInputAndOutput) {
   EXPECT_NE(node.Read("Trakka.BUL").find(" 100 ,JANE DOE"), std::string::npos) << node.Read("Trakka.BUL");
 }
 
+// A Linux host's visit: the door on the caller's pty as its standard input
+// and output, a DOOR.SYS with 32768 on line 46 (a count the door only
+// carries back), and a caller whose terminal sends DEL for Backspace. The
+// count comes back intact; DEL rubs out, also after the echo was held at
+// column 80, so the answer lands right after the prompt.
+TEST_F(EndToEnd, AHostsWideCountAndTodaysBackspace) {
+  drop[45] = "32768";
+  door.onStdio = true;
+  WriteNode();
+  StartDoor();
+  ToMainMenu();
+  auto& screen = door.screen;
+
+  const std::string prompt = std::string(28, ' ') + "Please make a selection? ";
+  door.Type(Repeat("a", 30) + Repeat("\x7f", 30) + "4");
+  EXPECT_TRUE(door.WaitUntil([&] { return screen.Row(17) == prompt + "4"; })) << screen.Row(17);
+  EXPECT_EQ(screen.CursorCol(), 55) << "right after the 4";
+  door.Type("\r");
+  ASSERT_TRUE(door.WaitForText("Your current score")) << "the answer was \"4\"";
+  door.Type("\r");
+  ASSERT_TRUE(door.WaitForText("Please make a selection?"));
+
+  door.Type("1\r");
+  ASSERT_TRUE(door.WaitForText("Enter Amount to bet"));
+  door.Type("5\x7f" "10\r");
+  EXPECT_TRUE(door.WaitForText("Your bet is $ 10")) << screen.Row(12);
+  door.Type("e");
+  ASSERT_TRUE(door.WaitForText("Enter Amount to bet"));
+  door.Type("q\r");
+  ASSERT_TRUE(door.WaitForText("Please make a selection?"));
+  ASSERT_TRUE(testing_support::QuitWithoutTopTen(door)) << ErrorOutput();
+  EXPECT_EQ(DoorEnds(), 0) << ErrorOutput();
+  EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
+  ExpectDropWrittenBack();
+}
+
 // The host hangs up the caller's pty while the menu waits: the door, whose
 // terminal it is, gets SIGHUP and ends the visit as a lost carrier does.
 TEST_F(EndToEnd, TheHostHangingUpTheStandardLineEndsTheVisit) {

@@ -26,6 +26,7 @@
 #include "platform/file_operations.h"
 #include "platform/file_reading.h"
 #include "platform/file_replacement.h"
+#include "platform/temporaries.h"
 #include "platform/run_time_error.h"
 #include "tests/support/as_user.h"
 #include "tests/support/temp_dir.h"
@@ -43,6 +44,11 @@ int ErrorOf(const std::function<void()>& f) {
     return e.number;
   }
   return 0;
+}
+
+// A temporary's name as a door of this machine with that pid makes it.
+std::string TempName(const std::string& base, long pid) {
+  return "." + base + "." + platform::HostForNames() + "." + std::to_string(pid) + ".0.1f.tmp";
 }
 
 int EntriesIn(const std::string& dir) {
@@ -154,7 +160,7 @@ TEST(Replace, OldFilesAndTheSweepWaitForTheirHolder) {
   };
   const std::vector<std::string> before = removedHeld();
   // A dead door's temporary beside A.TXT: swept once the holder ends too.
-  const std::string stale = ".A.TXT.999999999.0.1f.tmp";
+  const std::string stale = TempName("A.TXT", 999999999);
   dir.Write(stale, "a password");
   {
     platform::ReplaceBatch replaced;
@@ -255,20 +261,25 @@ TEST(Errors, NumbersByCause) {
   EXPECT_EQ(platform::FileLength(dir / "f.txt"), 1);
 }
 
+// The other process is started before the lock is taken: a child forked
+// while it is held would share its open file description, and with it the
+// lock, until that child ends.
 TEST(Lock, HeldAgainstAnotherProcessUntilReleased) {
   TempDir dir;
-  int fromChild[2];
+  int fromChild[2], toChild[2];
   ASSERT_EQ(pipe(fromChild), 0);
-  auto lock = std::make_unique<platform::FileLock>(dir / "SCORES.DAT");
+  ASSERT_EQ(pipe(toChild), 0);
   pid_t child = fork();
   if (child == 0) {
+    char go;
+    if (read(toChild[0], &go, 1) != 1) _exit(1);
     // Another process asks the kernel who holds the lock file, then waits its turn.
     int fd = open((dir / "SCORES.DAT.LCK").c_str(), O_RDWR);
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    char seen = (fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK &&
-                 probe.l_pid == getppid())
+    // An open-file-description lock belongs to no pid: the kernel says -1.
+    char seen = (fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK && probe.l_pid == -1)
                     ? 'H'
                     : '-';
     (void)!write(fromChild[1], &seen, 1);
@@ -277,9 +288,14 @@ TEST(Lock, HeldAgainstAnotherProcessUntilReleased) {
     (void)!write(fromChild[1], &got, 1);
     _exit(0);
   }
+  auto lock = std::make_unique<platform::FileLock>(dir / "SCORES.DAT");
+  // Another use of the lock file in the holder (reading it, say) and its
+  // close: a POSIX record lock would go with that close.
+  close(open((dir / "SCORES.DAT.LCK").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(write(toChild[1], "g", 1), 1);
   char c = 0;
   ASSERT_EQ(read(fromChild[0], &c, 1), 1);
-  EXPECT_EQ(c, 'H') << "the first lock is not seen by another process";
+  EXPECT_EQ(c, 'H') << "the first lock is not seen by another process, or another close dropped it";
   lock.reset();
   ASSERT_EQ(read(fromChild[0], &c, 1), 1);
   EXPECT_EQ(c, 'L');
@@ -547,19 +563,23 @@ TEST(Replace, TemporariesArePrivateAndStaleOnesGoNextTime) {
   stat((dir / left).c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a temporary holding the password is the door's alone";
 
-  const std::string live = ".DOOR.SYS." + std::to_string(getppid()) + ".0.1f.tmp";
-  const std::string deadOther = ".DOOR.SYS.999999999.0.1f.tmp";
+  const std::string live = TempName("DOOR.SYS", getppid());
+  const std::string deadOther = TempName("DOOR.SYS", 999999999);
+  // Made on another machine: its pid says nothing here.
+  const std::string elsewhere = "." + std::string("DOOR.SYS.other-host.999999999.0.1f.tmp");
+  dir.Write(elsewhere, "x");
   dir.Write(live, "x");
   dir.Write(deadOther, "x");
   chown((dir / deadOther).c_str(), 1234, 1234);  // another user's (as root)
   const bool otherOwned = geteuid() == 0;
   dir.Write(".DOOR.SYS.bak", "x");
-  dir.Write(".CALLINFO.BBS.999999999.0.1f.tmp", "x");
+  dir.Write(TempName("CALLINFO.BBS", 999999999), "x");
   platform::ReplaceFile(dir / "DOOR.SYS", "new\r\n");
   EXPECT_FALSE(dir.Exists(left)) << "the killed door's temporary";
   EXPECT_TRUE(dir.Exists(live));
   EXPECT_TRUE(dir.Exists(".DOOR.SYS.bak"));
-  EXPECT_TRUE(dir.Exists(".CALLINFO.BBS.999999999.0.1f.tmp")) << "another file's temporary";
+  EXPECT_TRUE(dir.Exists(TempName("CALLINFO.BBS", 999999999))) << "another file's temporary";
+  EXPECT_TRUE(dir.Exists(elsewhere)) << "another machine's temporary";
   EXPECT_EQ(dir.Exists(deadOther), otherOwned);
   EXPECT_EQ(dir.Read("DOOR.SYS"), "new\r\n");
 }

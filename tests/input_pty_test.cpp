@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "platform/console.h"
 #include "platform/linux_serial.h"
+#include "terminal/console.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_keyboard.h"
 #include "tests/support/fake_services.h"
@@ -136,7 +136,7 @@ class GetInputOnPty : public ::testing::Test {
   ClockWaiter waiter{clock, line};
   testing_support::FakeShell shell;
   testing_support::FakeRandom random;
-  platform::Console console;
+  terminal::Console console;
   door::Door door{door::PlatformServices{line, console, keyboard, clock, waiter, shell, random, ""}};
 };
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -62,13 +64,13 @@ class TimeoutWatch {
 
 // --- one line typed from both sides ---------------------------------------
 
-class LineFromBothSides : public ::testing::TestWithParam<std::string> {};
+class LineFromBothSides : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
-// Keys a, b, backspace, c, Enter; the parameter names who types each (C
-// caller, S sysop).
+// Keys a, b, backspace (BS, or DEL as today's terminals send it), c, Enter;
+// the parameter names who types each (C caller, S sysop).
 TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
-  const std::string who = GetParam();
-  const std::string keys[] = {"a", "b", "\b", "c", "\r"};
+  const auto& [who, del] = GetParam();
+  const std::string keys[] = {"a", "b", del ? "\x7f" : "\b", "c", "\r"};
   TestDoor t;
   t.Start();
   t.s().CurRow = 5;
@@ -97,8 +99,12 @@ TEST_P(LineFromBothSides, EchoRubOutAndLineBreak) {
   EXPECT_EQ(caller.Text(5, 10, 3), "ac ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides, ::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Who, LineFromBothSides,
+                         ::testing::Combine(::testing::Values("CCCCC", "SSSSS", "CSCSC", "SCSCS"),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + (std::get<1>(info.param) ? "Del" : "Bs");
+                         });
 
 // --- what the caller's bytes do ---------------------------------------------
 
@@ -132,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteCase{"\r", 1, "", 0},                   // Enter alone
                       RemoteCase{"abc", 2, "ab", 1},                // ends at the maximum
                       RemoteCase{"\x1b[A\r", 0, "[A", 0},           // an arrow key: ESC dropped
-                      RemoteCase{"\x7f\r", 0, "\x7f", 0},           // DEL is a character
+                      RemoteCase{"\x7f\r", 0, "", 0},             // DEL rubs out, as BS does
                       RemoteCase{"\x1f\r", 0, "\x1f", 0},           // so is 31
                       RemoteCase{"\0\x1e\x80\xff\x1bz"s, 1, "z", 0},  // ignored bytes
                       RemoteCase{"\b\bq\r", 0, "q", 0}),
@@ -154,11 +160,14 @@ TEST(LongAnswer, StopsGrowingAndNeverEchoesOffTheScreen) {
 }
 
 struct EchoPlaceCase {
+  const char* name;
   int row, col;   // the output position before the keys
   std::string keys;
-  std::vector<std::pair<int, int>> placed;  // row and column of each echo
+  // Row and column of each echo; for a rub-out, the cell it addresses
+  // ({0, 0}: BS, blank, BS; none at all for a key that rubs out nothing).
+  std::vector<std::pair<int, int>> placed;
 };
-void PrintTo(const EchoPlaceCase& c, std::ostream* os) { *os << testing_support::CaseName("At", c.row, c.col, c.keys); }
+void PrintTo(const EchoPlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class EchoPlace : public ::testing::TestWithParam<EchoPlaceCase> {};
 
@@ -171,18 +180,90 @@ TEST_P(EchoPlace, StaysOnTheScreen) {
   t.line.Feed(c.keys + "\r");
   t.door.GetInput(0);
   std::string expect;
-  for (size_t i = 0; i < c.placed.size(); ++i)
-    expect += c.keys[i] == '\b' ? std::string("\b \b") : Echo(c.placed[i].first, c.placed[i].second, c.keys[i], false);
+  for (size_t i = 0; i < c.placed.size(); ++i) {
+    const auto [row, col] = c.placed[i];
+    const std::string at = E + "[" + std::to_string(row) + ";" + std::to_string(col) + "f";
+    if (c.keys[i] != '\b') expect += Echo(row, col, c.keys[i], false);
+    else expect += row == 0 ? std::string("\b \b") : at + " " + at;
+  }
   EXPECT_EQ(t.line.sent, expect + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EchoPlace,
-    ::testing::Values(EchoPlaceCase{1, 78, "abcd", {{1, 78}, {1, 79}, {1, 80}, {1, 80}}},
-                      EchoPlaceCase{30, 5, "ab", {{25, 5}, {25, 6}}},         // below the screen
-                      EchoPlaceCase{3, 32767, "x", {{3, 80}}},                  // a column about to wrap
-                      EchoPlaceCase{2, 80, "ab\bc", {{2, 80}, {2, 80}, {0, 0}, {2, 80}}}),
-                         ::testing::PrintToStringParamName());
+    ::testing::Values(EchoPlaceCase{"ToColumn80", 1, 78, "abcd", {{1, 78}, {1, 79}, {1, 80}, {1, 80}}},
+                      EchoPlaceCase{"BelowTheScreen", 30, 5, "ab", {{25, 5}, {25, 6}}},
+                      EchoPlaceCase{"AColumnAboutToWrap", 3, 32767, "x", {{3, 80}}},
+                      EchoPlaceCase{"RubOutOnColumn80", 2, 80, "ab\bc", {{2, 80}, {2, 80}, {2, 80}, {2, 80}}},
+                      EchoPlaceCase{"RubOutLeftOf80", 2, 78, "ab\b\bc", {{2, 78}, {2, 79}, {0, 0}, {0, 0}, {2, 78}}}),
+    testing_support::ByName());
+
+// --- rub-outs: DEL as BS, and the cursor after the clamp at column 80 --------
+
+struct RubOutCase {
+  const char* name;
+  std::string keys;   // typed at row 17, column 54 (after the main menu's prompt)
+  std::string input;  // InputText afterwards
+  std::string shown;  // row 17 from column 54 to 80 on both screens, blanks cut
+};
+
+std::string Times(int n, const std::string& s) {
+  std::string out;
+  while (n-- > 0) out += s;
+  return out;
+}
+
+std::string RightTrimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+void PrintTo(const RubOutCase& c, std::ostream* os) { *os << c.name; }
+
+class RubOuts : public ::testing::TestWithParam<std::tuple<RubOutCase, bool>> {};
+
+// The caller's keys fed at once, or one byte per pass of the wait; the
+// caller's screen is libvterm's, the sysop's the local console.
+TEST_P(RubOuts, LineAndBothScreens) {
+  const auto& [c, byteByByte] = GetParam();
+  TestDoor t;
+  t.Start();
+  t.s().CurRow = 17;
+  t.s().CurCol = 54;
+  if (byteByByte) {
+    for (size_t i = 0; i < c.keys.size(); ++i)
+      t.clock.At(1.0 + 0.01 * static_cast<double>(i), [&t, k = c.keys[i]] { t.line.Feed(std::string(1, k)); });
+  } else {
+    t.line.Feed(c.keys);
+  }
+  t.door.GetInput(0);
+  EXPECT_EQ(t.s().InputText, c.input);
+  CallerScreen caller;
+  caller.Feed(t.line.sent);
+  EXPECT_EQ(RightTrimmed(caller.Text(17, 54, 27)), c.shown) << "the caller's screen";
+  EXPECT_EQ(RightTrimmed(t.Text(17, 54, 27)), c.shown) << "the local screen";
+}
+
+const RubOutCase kRubOuts[] = {
+    {"FiveDelTen", "5\x7f" "10\r", "10", "10"},
+    {"FifteenDelZero", "15\x7f" "0\r", "10", "10"},
+    {"FifteenBsZero", "15\b0\r", "10", "10"},
+    // 27 echoes reach column 80; the three after it land there too.
+    {"ThirtyAThirtyBsFour", Times(30, "a") + Times(30, "\b") + "4\r", "4", "4"},
+    {"ThirtyAThirtyDelFour", Times(30, "a") + Times(30, "\x7f") + "4\r", "4", "4"},
+    {"ThreeHundredAThreeHundredBsFour", Times(300, "a") + Times(300, "\b") + "4\r", "4", "4"},
+    {"FillTo80AndRubOutAll", Times(27, "a") + Times(27, "\b") + "x\r", "x", "x"},
+    // The first rub-out blanks column 80; the echoes it covered show nowhere.
+    {"ThirtyAOneBsB", Times(30, "a") + "\bb\r", Times(29, "a") + "b", Times(26, "a") + "b"},
+    {"ThirtyAFourBsB", Times(30, "a") + Times(4, "\b") + "b\r", Times(26, "a") + "b", Times(26, "a") + "b"},
+    {"ThirtyAFiveBsB", Times(30, "a") + Times(5, "\b") + "b\r", Times(25, "a") + "b", Times(25, "a") + "b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RubOuts, ::testing::Combine(::testing::ValuesIn(kRubOuts), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RubOutCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "ByteByByte" : "Whole");
+                         });
 
 TEST(PauseInputFlag, EndsWithoutLineBreakOnce) {
   TestDoor t;
@@ -403,6 +484,7 @@ TEST_P(IdleReset, WhichKeysCount) {
 INSTANTIATE_TEST_SUITE_P(
     Table, IdleReset,
     ::testing::Values(IdleResetCase{false, "x", true}, IdleResetCase{false, "\b", false},
+                      IdleResetCase{false, "\x7f", false},
                       IdleResetCase{false, "\x1b", false}, IdleResetCase{false, "\x80", false},
                       IdleResetCase{true, "\0\x48"s, true}, IdleResetCase{true, "\0\x3b"s, true},
                       IdleResetCase{true, "\x1b", true}, IdleResetCase{true, "\b", true}),

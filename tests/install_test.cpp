@@ -110,7 +110,7 @@ TEST(Install, PutsEveryFileWhereItBelongs) {
 
   const auto installed = Tree(Installed::Path("share/doc/trakka/examples"));
   EXPECT_EQ(installed, Tree(kSource + "/examples")) << "the examples, every file and byte";
-  for (const char* folder : {"local", "doorsys", "pcboard", "callinfo"})
+  for (const char* folder : {"local", "doorsys", "pcboard", "callinfo", "door32"})
     EXPECT_TRUE(installed.count(std::string(folder) + "/trakka.cfg")) << folder;
 }
 
@@ -223,6 +223,9 @@ struct RemoteExample {
   const char* firstName;  // shown in the instructions question (PCBOARD.SYS only)
   const char* callerName;
   size_t lines;  // of the drop file; 0 for a 128-byte record
+  // The caller on the door's standard input and output, its controlling
+  // terminal (as a host that runs every door on a pty starts it), not COM1.
+  bool onStdio = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const RemoteExample& e) { return os << e.folder; }
@@ -243,6 +246,7 @@ TEST_P(InstalledCall, PlaysTheExampleToItsEnd) {
   // open too, so the door's own close and reopen is no hang-up.
   DoorProcess call;
   ASSERT_TRUE(call.Ready());
+  call.onStdio = e.onStdio;
   ASSERT_TRUE(call.Start(Installed::Path("bin/trakka").string(), node.path(), "trakka.cfg", node / "stderr"));
 
   ASSERT_TRUE(call.WaitForText("to Continue", 10)) << "no welcome screen; stderr: " << node.Read("stderr");
@@ -272,7 +276,11 @@ TEST_P(InstalledCall, PlaysTheExampleToItsEnd) {
   } else {
     EXPECT_EQ(CrLfLines(dropAfter), e.lines) << "written back in its own layout";
   }
-  EXPECT_NE(dropAfter, dropBefore) << "the caller's time is written back";
+  if (std::string(e.dropFile) == "DOOR32.SYS") {
+    EXPECT_EQ(dropAfter, dropBefore) << "hosts never read DOOR32.SYS back: left as it was";
+  } else {
+    EXPECT_NE(dropAfter, dropBefore) << "the caller's time is written back";
+  }
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(node.path())) files += entry.path().filename() == e.dropFile;
   EXPECT_EQ(files, 1u);
@@ -283,7 +291,8 @@ TEST_P(InstalledCall, PlaysTheExampleToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(RemoteExamples, InstalledCall,
                          ::testing::Values(RemoteExample{"doorsys", "DOOR.SYS", "", "JANE CALLER", 52},
                                            RemoteExample{"pcboard", "pcboard.sys", "JILL", "JILL CALLER", 0},
-                                           RemoteExample{"callinfo", "CALLINFO.BBS", "", "JACK CALLER", 30}),
+                                           RemoteExample{"callinfo", "CALLINFO.BBS", "", "JACK CALLER", 30},
+                                           RemoteExample{"door32", "DOOR32.SYS", "", "JUNE CALLER", 11, true}),
                          [](const auto& info) { return std::string(info.param.folder); });
 
 }  // namespace

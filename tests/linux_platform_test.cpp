@@ -18,7 +18,7 @@ int HeadlessRun() {
     char prog[] = "trakka", a[] = "/bbs/node 1/trakka.cfg", b[] = "x";
     char* argv[] = {prog, a, b, nullptr};
     platform::LinuxPlatform os(3, argv);
-    if (!os.Headless() || !os.console().Headless()) return 2;
+    if (!os.Headless()) return 2;
     if (os.commandLine() != "/bbs/node 1/trakka.cfg x") return 3;
     if (os.keyboard().PollFd() != -1 || !os.keyboard().ReadKey().empty()) return 4;
     if (os.line().PollFd() != -1 || os.waiter().StopRequested()) return 5;

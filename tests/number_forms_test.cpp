@@ -58,6 +58,42 @@ TEST(TextToInt16, RoundsAndRaisesOverflowOutside16Bits) {
   for (const auto& c : cases) EXPECT_EQ(Int16OrError(c.text), c.value) << c.text;
 }
 
+// The counts carried back to the drop file: rounded as an int field, and
+// kept whole as far as a float64 tells whole numbers apart.
+TEST(TextToCarriedCount, RoundsAndKeepsEveryExactWholeNumber) {
+  constexpr long long kOverflow = -1;
+  const struct {
+    const char* text;
+    long long value;
+  } cases[] = {
+      {"32768", 32768},
+      {"-32769", -32769},
+      {"4294967296", 4294967296LL},
+      {"123456789012345", 123456789012345LL},
+      {"9007199254740991", 9007199254740991LL},
+      {"-9007199254740991", -9007199254740991LL},
+      {"9007199254740992", kOverflow},  // 2^53: its neighbour reads the same
+      {"9007199254740993", kOverflow},
+      {"1e300", kOverflow},
+      {"1e400", kOverflow},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"1e15", 1000000000000000LL},
+      {" 12 ", 12},
+      {"x", 0},
+  };
+  for (const auto& c : cases) {
+    long long got;
+    try {
+      got = TextToCarriedCount(c.text);
+    } catch (const platform::RunTimeError& e) {
+      EXPECT_EQ(e.number, platform::err::kOverflow) << c.text;
+      got = kOverflow;
+    }
+    EXPECT_EQ(got, c.value) << c.text;
+  }
+}
+
 TEST(IntegerForms, DecimalSignedAndPrinted) {
   const struct {
     long long n;
@@ -66,7 +102,9 @@ TEST(IntegerForms, DecimalSignedAndPrinted) {
                {0, "0", " 0", " 0 "},
                {-3, "-3", "-3", "-3 "},
                {53, "53", " 53", " 53 "},
-               {-32768, "-32768", "-32768", "-32768 "}};
+               {-32768, "-32768", "-32768", "-32768 "},
+               {32768, "32768", " 32768", " 32768 "},
+               {9007199254740991LL, "9007199254740991", " 9007199254740991", " 9007199254740991 "}};
   for (const auto& c : cases) {
     EXPECT_EQ(Decimal(c.n), c.decimal);
     EXPECT_EQ(SignedDecimal(c.n), c.signedDecimal);

@@ -238,6 +238,28 @@ TEST(SocketVisitHangUp, EndsTheVisit) {
   EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
 }
 
+// The caller's side stops taking bytes while its keys still come (its
+// reading half shut): the door's next send fails, and the line marked lost
+// ends the visit then, not at the next 30-second tick.
+TEST(SocketVisitSendFails, EndsTheVisitAtOnce) {
+  TempDir node;
+  const std::string door32 = CrLf({"2", "7", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "", "100", "45", "1", "3"});
+  node.Write("DOOR32.SYS", door32);
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  CallerConnection connection(CallerConnection::kSocketPair);
+  ASSERT_TRUE(connection.ok());
+  pid_t pid = StartDoor(node, connection.host, connection.caller);
+  connection.CloseHost();
+  TelnetPeer peer(connection.caller);
+  ASSERT_TRUE(peer.WaitForText("to Continue"));
+  peer.Type("\r");
+  ASSERT_TRUE(peer.WaitForText("Would you like instructions"));
+  ASSERT_EQ(shutdown(connection.caller, SHUT_RD), 0);
+  peer.Type("n\r");  // the menu that follows cannot be sent
+  EXPECT_EQ(WaitExit(pid, 10), 0) << "still waiting on a line it knows is lost";
+  EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
+}
+
 // A host started from the sysop's terminal: the door's descriptors 0-2 are
 // the host's console pty (its controlling terminal, the door's local
 // screen), 4 the caller's socket left open across exec, 5-7 files the host

@@ -20,8 +20,8 @@
 #include "door/door.h"
 #include "door/program_end.h"
 #include "game/version.h"
-#include "platform/console.h"
 #include "platform/run_time_error.h"
+#include "terminal/console.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/door_process.h"
 #include "tests/support/drop_fixtures.h"
@@ -231,7 +231,7 @@ TEST(DoorInitOptions, AWrongCommandLineEndsWithNothingOpenedOrWritten) {
 
 // --- the configuration error ----------------------------------------------
 
-class BellCounter : public platform::Display {
+class BellCounter : public terminal::Display {
  public:
   explicit BellCounter(int& bells) : bells_(bells) {}
   void Show(const terminal::Screen&, uint64_t bells) override { bells_ = static_cast<int>(bells); }
@@ -253,7 +253,7 @@ TEST(ConfigurationError, LocalLinesOnlyThenEndAfterTwoSeconds) {
   FakeWaiter waiter{clock, line, keyboard};
   FakeShell shell;
   FakeRandom random;
-  platform::Console console{std::make_unique<BellCounter>(bells)};
+  terminal::Console console{std::make_unique<BellCounter>(bells)};
   door::Door d{door::PlatformServices{line, console, keyboard, clock, waiter, shell, random,
                                       dir / "trakka.cfg"}};
 

@@ -122,6 +122,23 @@ TEST_F(TopTen, ColourBulletinPlacesTextWhereTheFormatSays) {
   EXPECT_EQ(caller.Text(13, 14, 1), ".");
 }
 
+TEST_F(TopTen, BothBulletinsShowEachCallersBbs) {
+  dir.Write("Trakka.BUL", Store({"500,JANE\tHARB", "300,JANE"}));
+  t.s().CallerName = "JANE";
+  t.s().BbsTag = "OTHR";
+  t.door.UpdateTopTen(400);
+  const std::vector<std::string> plain = SplitCrLf(dir.Read("Trakka.BLT"));
+  EXPECT_EQ(plain[3], Blanks(10) + " 1. JANE [HARB]" + Blanks(34) + " 500");
+  EXPECT_EQ(plain[4], Blanks(10) + " 2. JANE [OTHR]" + Blanks(34) + " 400");
+  EXPECT_EQ(plain[5], Blanks(10) + " 3. JANE" + Blanks(41) + " 300");
+  CallerScreen caller;
+  caller.Feed(dir.Read("TrakkaG.BLT"));
+  EXPECT_EQ(caller.Text(4, 12, 15), " 1. JANE [HARB]");
+  EXPECT_EQ(caller.Text(5, 12, 15), " 2. JANE [OTHR]");
+  EXPECT_EQ(caller.Text(5, 61, 4), " 400");
+  EXPECT_EQ(caller.Text(6, 12, 8), " 3. JANE");
+}
+
 TEST_F(TopTen, UnchangedTableStillRewritesEveryFileWithTheNewDate) {
   dir.Write("Trakka.BUL", Store({" 500 ,A", " 250 ,SAMPLE CALLER", " 100 ,B"}));
   t.door.UpdateTopTen(200);
@@ -147,6 +164,7 @@ struct MergeCase {
   std::string caller;
   double score;
   std::vector<std::string> after;  // store lines 2-11 as written back
+  std::string bbs = "";             // the caller's BBS tag (a door server's caller)
 };
 
 class TopTenMerge : public TopTen, public ::testing::WithParamInterface<MergeCase> {};
@@ -155,6 +173,7 @@ TEST_P(TopTenMerge, StoreAfterUpdate) {
   const MergeCase& c = GetParam();
   if (!c.before.empty()) dir.Write("Trakka.BUL", Store(c.before));
   t.s().CallerName = c.caller;
+  t.s().BbsTag = c.bbs;
   t.door.UpdateTopTen(c.score);
   EXPECT_EQ(StoreLines().size(), 11u);
   EXPECT_EQ(Entries(), c.after);
@@ -217,7 +236,19 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"CR and LF in a name become blanks: one line, found again", kTen,
                   "ME\r\n 999 ,X\rY\n", 600,
                   {" 600 ,ME   999 ,X Y ", " 500 ,A", " 300 ,B", " 280 ,C", " 250 ,ME", " 200 ,E",
-                   " 150 ,F", " 100 ,G", " 90 ,H", " 80 ,I"}}),
+                   " 150 ,F", " 100 ,G", " 90 ,H", " 80 ,I"}},
+        // A door server's callers: a name and its BBS.
+        MergeCase{"the same name from another BBS is another caller", {"500,A", "300,ME\tHARB", "200,ME"}, "ME",
+                  250, {" 500 ,A", " 300 ,ME\tHARB", " 250 ,ME\tOTHR", " 200 ,ME", " 0 ,", " 0 ,", " 0 ,", " 0 ,",
+                        " 0 ,", " 0 ,"}, "OTHR"},
+        MergeCase{"a server caller's own entry is found by name and BBS", {"500,A", "300,ME\tHARB", "200,ME"}, "ME",
+                  400, {" 500 ,A", " 400 ,ME\tHARB", " 200 ,ME", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,",
+                        " 0 ,"}, "HARB"},
+        MergeCase{"a BBS's own caller keeps the entry without a BBS", {"500,A", "300,ME\tHARB", "200,ME"}, "ME",
+                  350, {" 500 ,A", " 350 ,ME", " 300 ,ME\tHARB", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,",
+                        " 0 ,"}},
+        MergeCase{"a BBS read with controls and blanks is cleaned", {"300,ME\t HARB\x1b "}, "ME", 400,
+                  {" 400 ,ME\tHARB", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,", " 0 ,"}, "HARB"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(TopTen, CallerNameWithLineBreaksKeepsOneEntry) {

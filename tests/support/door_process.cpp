@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -38,7 +39,8 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }  // namespace
 
 // The slave raw, as a BBS host sets its line before the door runs.
-DoorProcess::DoorProcess() : pty_(PtyPair::Options{.rawSlave = true, .nonBlockingMaster = true}) {}
+DoorProcess::DoorProcess(int rows, int cols)
+    : pty_(PtyPair::Options{.rawSlave = true, .nonBlockingMaster = true, .rows = rows, .cols = cols}) {}
 
 DoorProcess::~DoorProcess() {
   if (pid_ > 0 && !ended_) {
@@ -57,15 +59,26 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
                         const std::vector<std::string>& arguments, const std::string& errorLog) {
   // Everything the child needs is made before the fork: it only execs.
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (strncmp(*e, "JAMBIX_COM", 10) != 0) env.emplace_back(*e);
-  env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : pty_.path()));
+  auto given = [&](const char* entry) {
+    for (const std::string& e : environment) {
+      const size_t name = e.find('=') + 1;
+      if (strncmp(entry, e.c_str(), name) == 0) return true;
+    }
+    return false;
+  };
+  if (!exactEnvironment)
+    for (char** e = environ; *e != nullptr; ++e)
+      if (strncmp(*e, "JAMBIX_COM", 10) != 0 && !given(*e)) env.emplace_back(*e);
+  env.insert(env.end(), environment.begin(), environment.end());
+  if (mapCom1) env.push_back("JAMBIX_COM1=" + (onStdio ? stdioSetting : pty_.path()));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string prog = program;
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv{prog.data()};
+  std::vector<std::string> args = launcher;
+  args.push_back(program);
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::string prog = args.front();
+  std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -91,6 +104,15 @@ bool DoorProcess::Start(const std::string& program, const std::string& dir,
       dup2(null, 1);
     }
     if (!(onStdio && stderrOnLine)) dup2(err >= 0 ? err : null, 2);
+    if (slaveAt >= 0) {
+      const int again = open(pty_.path().c_str(), O_RDWR | O_NOCTTY);
+      if (again < 0 || dup2(again, slaveAt) != slaveAt) _exit(124);
+      if (again != slaveAt) close(again);
+    }
+    if (onlyStandardDescriptors) close_range(3, ~0U, 0);
+    if (user && (setgroups(0, nullptr) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
+                 setresuid(user->uid, user->uid, user->uid) != 0))
+      _exit(124);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }

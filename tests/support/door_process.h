@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ namespace testing_support {
 
 class DoorProcess {
  public:
-  DoorProcess();  // opens the pty pair; the slave is set raw
+  // Opens the pty pair, rows x cols when given; the slave is set raw.
+  explicit DoorProcess(int rows = 0, int cols = 0);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
@@ -52,6 +54,27 @@ class DoorProcess {
   bool onStdio = false;
   // With onStdio: what JAMBIX_COM1 says instead of `stdio` (say, the pty's own path).
   std::string stdioSetting = "stdio";
+  // The door's user and group when they are not the test's (the test must
+  // be root): taken in the child once the pty is joined, just before the exec.
+  struct User {
+    uid_t uid;
+    gid_t gid;
+  };
+  std::optional<User> user;
+  // What the door is started under (a tracer and its options): the door's
+  // path and arguments follow these words on the command line.
+  std::vector<std::string> launcher;
+  // False: no JAMBIX_COM1 at all (a host that knows nothing of the port map).
+  bool mapCom1 = true;
+  // NAME=VALUE entries in place of the test's own of those names; with
+  // exactEnvironment they are the door's whole environment (plus
+  // JAMBIX_COM1 when mapped).
+  std::vector<std::string> environment;
+  bool exactEnvironment = false;
+  // Descriptors 0-2 only, as a host that starts the door on a fresh pty.
+  bool onlyStandardDescriptors = false;
+  // >= 0: the slave opened again at this descriptor (a handle a host names).
+  int slaveAt = -1;
   // With onStdio: standard error is the caller's pty too (the error log unused).
   bool stderrOnLine = false;
 

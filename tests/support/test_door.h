@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_keyboard.h"
 #include "tests/support/fake_line.h"
@@ -23,7 +23,7 @@ struct TestDoor {
   FakeWaiter waiter{clock, line, keyboard};
   FakeShell shell;
   FakeRandom random;
-  platform::Console console;
+  terminal::Console console;
   door::Door door;
 
   explicit TestDoor(std::string commandLine = "");

@@ -15,9 +15,9 @@
 #include "platform/shell.h"
 #include "platform/waiter.h"
 
-namespace platform {
+namespace testing_support {
 
-struct IdleLine : SerialLine {
+struct IdleLine : platform::SerialLine {
   void Open(int, int, int, int32_t, int) override {}
   void Close() override {}
   void FlushInput() override {}
@@ -28,30 +28,30 @@ struct IdleLine : SerialLine {
   bool TakeCarrierLossEvent() override { return false; }
 };
 
-struct IdleKeyboard : Keyboard {
+struct IdleKeyboard : platform::Keyboard {
   std::string ReadKey() override { return {}; }
 };
 
 // Always the reading it was given; a sleep returns at once.
-struct FixedClock : Clock {
-  explicit FixedClock(const ClockReading& at) : reading(at) {}
-  ClockReading Now() override { return reading; }
+struct FixedClock : platform::Clock {
+  explicit FixedClock(const platform::ClockReading& at) : reading(at) {}
+  platform::ClockReading Now() override { return reading; }
   void Sleep(double) override {}
-  ClockReading reading;
+  platform::ClockReading reading;
 };
 
-struct IdleWaiter : Waiter {
+struct IdleWaiter : platform::Waiter {
   void WaitForInput(double) override {}
   bool StopRequested() override { return false; }
 };
 
-struct IdleShell : Shell {
+struct IdleShell : platform::Shell {
   void RunInteractive() override {}
 };
 
-struct ZeroRandom : Random {
+struct ZeroRandom : platform::Random {
   void Seed(double) override {}
   double Next() override { return 0; }
 };
 
-}  // namespace platform
+}  // namespace testing_support

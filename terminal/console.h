@@ -16,17 +16,15 @@
 #include "terminal/screen.h"
 
 namespace terminal {
-class AnsiInterpreter;
-}
 
-namespace platform {
+class AnsiInterpreter;
 
 class Display {
  public:
   virtual ~Display() = default;
   // Shows the model: what changed since the last frame (all of it after a
   // resize), then one bell for every ring past the count it last showed.
-  virtual void Show(const terminal::Screen& screen, uint64_t bells) = 0;
+  virtual void Show(const Screen& screen, uint64_t bells) = 0;
 };
 
 // What a list of the running nodes says about this one.
@@ -35,6 +33,7 @@ struct NodeStatus {
   std::string caller;  // code page 437
   int minutesLeft = 0;
   std::string since;  // "HH:MM" the visit began
+  std::string bbs = "";  // a door server's caller: the BBS's tag
 };
 
 class Console {
@@ -43,8 +42,8 @@ class Console {
   explicit Console(std::unique_ptr<Display> display = nullptr);
   ~Console();
 
-  terminal::Screen& screen() { return screen_; }
-  const terminal::Screen& screen() const { return screen_; }
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
 
   // Bytes through the ANSI interpreter of displayed files (colours, cursor
   // places and moves, erase, save/restore), as a PC's ANSI driver does.
@@ -62,12 +61,12 @@ class Console {
   const NodeStatus& Status() const { return status_; }
 
  private:
-  terminal::Screen screen_;
+  Screen screen_;
   uint64_t bells_ = 0;
   std::unique_ptr<Display> own_;
   std::vector<Display*> viewers_;
-  std::unique_ptr<terminal::AnsiInterpreter> ansi_;
+  std::unique_ptr<AnsiInterpreter> ansi_;
   NodeStatus status_;
 };
 
-}  // namespace platform
+}  // namespace terminal

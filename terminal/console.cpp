@@ -1,13 +1,13 @@
-#include "platform/console.h"
+#include "terminal/console.h"
 
 #include <algorithm>
 
 #include "terminal/ansi_interpreter.h"
 
-namespace platform {
+namespace terminal {
 
 Console::Console(std::unique_ptr<Display> display)
-    : own_(std::move(display)), ansi_(std::make_unique<terminal::AnsiInterpreter>()) {
+    : own_(std::move(display)), ansi_(std::make_unique<AnsiInterpreter>()) {
   if (own_) viewers_.push_back(own_.get());
   ansi_->SetBell([this] { Bell(); });  // a BEL in a displayed file rings locally too
 }
@@ -29,4 +29,4 @@ void Console::Attach(Display* viewer) {
 
 void Console::Detach(Display* viewer) { std::erase(viewers_, viewer); }
 
-}  // namespace platform
+}  // namespace terminal
