@@ -444,6 +444,18 @@ TEST_F(NodeConsole, CallersTerminalNamedByPathNeverGetsTheSysopsKeys) {
   Quit(door);
 }
 
+// trakka-console's wrong options are echoed with their control bytes shown, not sent.
+TEST(ConsoleOptions, AWrongOptionIsShownNotObeyed) {
+  for (const std::string option : {"--\x1b]2;owned\x07", "-\x1b"}) {
+    ConsoleView v;
+    ASSERT_TRUE(v.Start({TRAKKA_CONSOLE_BINARY, option}));
+    EXPECT_EQ(v.WaitExit(), 2);
+    EXPECT_TRUE(v.screen.Shows("unknown option '-")) << v.Output();
+    EXPECT_TRUE(v.screen.Shows("^[")) << v.Output();
+    EXPECT_EQ(v.Output().find('\x1b'), std::string::npos) << "a control byte reached the terminal";
+  }
+}
+
 // A listening socket at a node's name that is not a node of ours: it
 // speaks the console protocol, and what it says is hostile (a caller's name
 // and a notice with title writes, a frame writing the clipboard). Run by

@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(kPcTerminal,
                       RaceTerminal{"Utf8", {"--charset", "utf-8"}, CallerCharset::kUtf8, true, "§", false},
                       RaceTerminal{"AutoOnPcWithoutGlyphs", {"--charset", "auto"}, CallerCharset::kCp437LowControls,
-                                   true, "Ω", false}),
+                                   true, "Ω", false},
+                      RaceTerminal{"AutoBehindTranslatingHost", {"--charset", "auto"},
+                                   CallerCharset::kBehindTranslatingHost, true, "Ω", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // SIGTERM a second into the race: the pause serves it, and the door ends at

@@ -405,16 +405,6 @@ TEST(DetectAnsiTiming, TerminationSignalEndsTheVisitInsideTheProbe) {
 // - kSilent: answers nothing.
 enum class Term { kUtf8, kPcGlyphs, kPcControls, kTranslatingHost, kEightBit, kSilent };
 
-// What the translating host hands its UTF-8 caller: this test's own table.
-std::string HostTranslates(std::string_view door) {
-  std::string out;
-  for (char ch : door) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += b < 0x20 || b == 0x7F ? std::string(1, ch) : Cp437Glyph(b);
-  }
-  return out;
-}
-
 // The caller's terminal for a test: feeds what the door sent and returns the
 // terminal's answer (nothing for a silent one).
 class CallerTerminal {
@@ -422,16 +412,15 @@ class CallerTerminal {
   explicit CallerTerminal(Term term) : term_(term) {
     switch (term) {
       case Term::kUtf8:
-      case Term::kTranslatingHost:
       case Term::kSilent: screen.SetCharset(CallerCharset::kUtf8); break;
+      case Term::kTranslatingHost: screen.SetCharset(CallerCharset::kBehindTranslatingHost); break;
       case Term::kPcGlyphs: screen.SetCharset(CallerCharset::kCp437); break;
       case Term::kPcControls: screen.SetCharset(CallerCharset::kCp437LowControls); break;
       case Term::kEightBit: screen.SetCharset(CallerCharset::kBytes); break;
     }
   }
   std::string Take(std::string_view sent) {
-    if (term_ == Term::kTranslatingHost) screen.Feed(HostTranslates(sent));
-    else screen.Feed(sent);
+    screen.Feed(sent);
     const std::string answer = screen.TakeAnswer();
     return term_ == Term::kSilent ? "" : answer;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console_client.h"
+#include "terminal/printable.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
                                  {"help", no_argument, nullptr, 'h'},
                                  {nullptr, 0, nullptr, 0}};
   std::string folder = ".";
+  opterr = 0;  // its message would echo the option's control bytes
   int opt;
   while ((opt = getopt_long(argc, argv, "d:h", kLong, nullptr)) != -1) {
     if (opt == 'd') {
@@ -41,6 +43,9 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     } else {
+      const std::string given = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+      std::fprintf(stderr, "trakka-console: %s option '%s'\n", opt == ':' || optopt == 'd' ? "incomplete" : "unknown",
+                   terminal::PrintableText(given).c_str());
       std::fputs(kUsage, stderr);
       return 2;
     }

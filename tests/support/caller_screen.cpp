@@ -83,6 +83,16 @@ std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state, bool l
   return out;
 }
 
+std::string HostTranslatesCp437(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F) out += ch;
+    else out += Cp437Glyph(b);
+  }
+  return out;
+}
+
 CallerScreen::CallerScreen(int rows, int cols, CallerCharset charset)
     : charset_(charset), rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
@@ -100,6 +110,7 @@ void CallerScreen::Feed(std::string_view door) {
     case CallerCharset::kBytes: FeedUtf8(door); break;
     case CallerCharset::kCp437: FeedUtf8(Cp437StreamToUtf8(door, sequence_)); break;
     case CallerCharset::kCp437LowControls: FeedUtf8(Cp437StreamToUtf8(door, sequence_, false)); break;
+    case CallerCharset::kBehindTranslatingHost: FeedUtf8(HostTranslatesCp437(door)); break;
   }
 }
 

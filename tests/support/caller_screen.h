@@ -10,7 +10,10 @@
 //   (PuTTY in its code page 437 mode): 128-255 and 32-126 are glyphs, the
 //   bytes below 32 act or are dropped as a VT terminal does;
 // - bytes: each byte as libvterm's 8-bit mode shows it (a terminal that does
-//   not decode UTF-8).
+//   not decode UTF-8);
+// - behind a translating host: a UTF-8 terminal fed by a host that decodes
+//   the door's bytes as code page 437, byte by byte with no notion of
+//   sequences, passing bytes below 32 and DEL on as they are.
 // Rows and columns are 1-based like the door's.
 #pragma once
 
@@ -22,7 +25,7 @@ struct VTermScreen;
 
 namespace testing_support {
 
-enum class CallerCharset { kCp437, kUtf8, kCp437LowControls, kBytes };
+enum class CallerCharset { kCp437, kUtf8, kCp437LowControls, kBytes, kBehindTranslatingHost };
 
 // The glyph a PC shows for a byte, as UTF-8 (this file's own table).
 const std::string& Cp437Glyph(unsigned char byte);
@@ -34,6 +37,9 @@ enum class StreamState { kText, kEscape, kCsi };
 // calls through state (kText when none is open). With lowGlyphs false the
 // bytes below 32 stay as they are, for the terminal to take as controls.
 std::string Cp437StreamToUtf8(std::string_view bytes, StreamState& state, bool lowGlyphs = true);
+// What a host that translates code page 437 into UTF-8 hands its caller:
+// bytes below 32 and DEL as they are, every other byte its glyph.
+std::string HostTranslatesCp437(std::string_view bytes);
 
 // A PC colour (0-15, blue first) as the palette index a terminal shows it
 // under (ANSI order, red first; 8-15 the bright ones): this file's own table.
