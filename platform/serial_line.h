@@ -65,6 +65,12 @@ class SerialLine {
   // caller hung up or the door was told to stop. PeerAddress is where the
   // connection comes from ("" when it is no network connection).
   virtual void OpenRlogin() {}
+  // The line is a TCP connection the door makes to "ADDRESS:PORT" (IPv4, or
+  // IPv6 in brackets), raw. Failures as Open's.
+  virtual void OpenConnect(const std::string& where, int32_t speed, int handshake) {
+    (void)where;
+    Open(1, 8, 0, speed, handshake);
+  }
   virtual bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) {
     (void)seconds;
     (void)handshake;

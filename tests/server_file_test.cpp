@@ -191,3 +191,21 @@ TEST(ServerSecrets, EqualOnlyWhenEveryByteAndTheLengthAre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServerFileOnDisk, TheShippedSampleReads) {
+  const door::ServerFileResult r = door::LoadServerFile(std::string(TRAKKA_SOURCE_DIR) + "/examples/server/server.conf");
+  ASSERT_TRUE(r.file) << r.error;
+  EXPECT_EQ(r.file->lastNode, 32);
+  ASSERT_NE(r.file->System("LOCAL"), nullptr);
+  EXPECT_TRUE(r.file->System("LOCAL")->ByAddress());
+}
+
+TEST(ServerFileOnDisk, AFileThatCannotBeReadSaysWhy) {
+  const door::ServerFileResult r = door::LoadServerFile("/nonexistent/server.conf");
+  EXPECT_FALSE(r.file);
+  EXPECT_EQ(r.error, "cannot read it: Path not found");
+}
+
+}  // namespace
