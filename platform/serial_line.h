@@ -49,9 +49,11 @@ class SerialLine {
   // The door is ending: give the line's settings back exactly as first found.
   virtual void Release() {}
 
-  // The line a DOOR32.SYS names: comm type (1 serial, 2 telnet socket) and
-  // its handle, with the COM port to fall back on through the port map.
-  // Failures as Open's. A later Open (the door's own reopen) reopens this line.
+  // The line a DOOR32.SYS names: comm type (0 standard input and output,
+  // 1 serial, 2 telnet socket) and its handle, with the COM port to fall back
+  // on through the port map (platform/line_endpoint.h has the rules). No
+  // such line, and failures as Open's, are RunTimeError 68. A later Open
+  // (the door's own reopen) reopens this line.
   virtual void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) {
     (void)commType;
     (void)handle;
