@@ -6,10 +6,10 @@
 // written (a bad path on the store's line 1) fails before the store is
 // touched and the old table stays as it was. Only the store is synced to
 // disk inside the lock (it is the record; the bulletins are made from it and
-// rewritten by every update). The temporaries are made before the lock, and
-// the old files are freed and dead doors' temporaries swept when the visit
-// ends, so that other nodes wait for little more than the writes, the one
-// sync and the renames. The wait for the lock ends the visit on a hang-up or
+// rewritten by every update). Each file is found and looked at once, its
+// temporary made before the lock, and the old store freed and dead doors'
+// temporaries swept when the visit ends, so that other nodes wait for little
+// more than the read, the writes, the one sync and the renames. The wait for the lock ends the visit on a hang-up or
 // SIGTERM/SIGHUP, and gives up with RunTimeError 70 after kLockWaitSeconds,
 // nothing written.
 #include <string>
@@ -23,6 +23,7 @@
 #include "platform/file_operations.h"
 #include "platform/file_reading.h"
 #include "platform/file_replacement.h"
+#include "platform/regular_file.h"
 #include "platform/run_time_error.h"
 
 namespace door {
@@ -58,16 +59,36 @@ StoreFound ReadStoreLines(const std::string& name, std::vector<std::string>& lin
   return StoreFound::kRead;
 }
 
-// The store's line 1 as it stands, read without the lock (the store is
-// only ever replaced whole); empty when there is none to read.
-std::string StoreHeaderNow(const std::string& name) {
-  try {
-    if (platform::FileLength(name) < kShortestTopTenStore) return "";
-    const std::vector<std::string> lines = platform::ReadTextLines(name, 0, 1);
-    return lines.empty() ? "" : lines[0];
-  } catch (const platform::RunTimeError&) {
-    return "";
+// The same for an update, on the store found before the lock: opened once,
+// and held open in batch so that its old version is freed after the lock.
+StoreFound ReadStoreToReplace(platform::LocatedFile& store, std::vector<std::string>& lines,
+                              platform::ReplaceBatch& batch) {
+  if (!platform::ReadTextLinesToReplace(store, kStoreLines, lines, batch)) return StoreFound::kNone;
+  if (store.Length() < kShortestTopTenStore) {
+    platform::DeleteFile(store.path);
+    return StoreFound::kDamaged;
   }
+  return StoreFound::kRead;
+}
+
+// The two bulletins a store's line 1 names, each found once; a name that
+// cannot be found now (a link the rules refuse) is left empty, for the
+// replacement to find again and report.
+struct BulletinsFound {
+  platform::LocatedFile plain, colour;
+};
+
+BulletinsFound FindBulletins(const std::string& header) {
+  BulletinsFound found;
+  auto find = [](const std::string& name, platform::LocatedFile& into) {
+    try {
+      into = platform::LocateFile(name);
+    } catch (const platform::RunTimeError&) {
+    }
+  };
+  find(header, found.plain);
+  find(ColourBulletinName(header), found.colour);
+  return found;
 }
 
 }  // namespace
@@ -76,14 +97,17 @@ void Door::UpdateTopTen(double score) {
   DoorState& s = state;
   const std::string storeName = TopTenStoreName(s.ProgramName);
   platform::ReplaceBatch& replaced = replaceBatch_;
-  // The three temporaries are made before the lock, the bulletins' beside
-  // the names the store gives now (an update that changes them meanwhile
-  // leaves these unused and makes its own).
-  replaced.MakeTemporaryBeside(storeName);
-  if (const std::string header = StoreHeaderNow(storeName); !header.empty()) {
-    replaced.MakeTemporaryBeside(header);
-    replaced.MakeTemporaryBeside(ColourBulletinName(header));
-  }
+  // Each file is found once and its temporary made beside it before the
+  // lock. The bulletins are those the store named this visit, else those of
+  // a store this program starts; a store naming others has its bulletins
+  // found, and their temporaries made, inside the lock.
+  platform::LocatedFile store = platform::LocateFile(storeName);
+  replaced.MakeTemporaryBeside(store);
+  const std::string fresh = NewTopTenStoreText(s.ProgramName);
+  const std::string expected = s.TopTenHeader.empty() ? fresh.substr(0, fresh.find('\r')) : s.TopTenHeader;
+  const BulletinsFound ahead = FindBulletins(expected);
+  for (const platform::LocatedFile* b : {&ahead.plain, &ahead.colour})
+    if (!b->path.empty()) replaced.MakeTemporaryBeside(*b);
   struct DropUnused {
     platform::ReplaceBatch& batch;
     ~DropUnused() { batch.DropUnusedTemporaries(); }
@@ -91,29 +115,36 @@ void Door::UpdateTopTen(double score) {
   {
     StoreLock lock(*this, storeName);
     std::vector<std::string> lines;
-    if (ReadStoreLines(storeName, lines) != StoreFound::kRead) {
-      platform::ReplaceFile(storeName, NewTopTenStoreText(s.ProgramName));
+    if (ReadStoreToReplace(store, lines, replaced) != StoreFound::kRead) {
+      platform::ReplaceFile(storeName, fresh);
       lines = platform::ReadTextLines(storeName, 0, kStoreLines);
+      store = platform::LocateFile(storeName);
     }
-    TopTenStore store = ParseTopTenStore(lines);
-    s.TopTenHeader = store.header;
-    MergeTopTenScore(store.table, score, TopTenCallerName(s.CallerName), s.BbsTag);
+    TopTenStore parsed = ParseTopTenStore(lines);
+    s.TopTenHeader = parsed.header;
+    MergeTopTenScore(parsed.table, score, TopTenCallerName(s.CallerName), s.BbsTag);
 
     const platform::ClockReading now = p_.clock.Now();
-    const TopTenFiles files = FormatTopTenFiles(store, s.ProgramTitle, platform::DateText(now),
+    const TopTenFiles files = FormatTopTenFiles(parsed, s.ProgramTitle, platform::DateText(now),
                                                 platform::HourMinuteText(now));
+    // A bulletin found before the lock stands as found: it is only ever
+    // replaced by a door that keeps its owner and mode. One missing then may
+    // have been made since, so it is looked at again.
+    const BulletinsFound bulletins = parsed.header == expected ? ahead : FindBulletins(parsed.header);
+    auto asNow = [](const platform::LocatedFile& b, const std::string& name) {
+      return b.Exists() ? b : platform::LocateFile(name);
+    };
     // The plain bulletin goes first: a bulletin path that cannot be written
     // (line 1 of the store) is a run-time error before the store is touched.
-    platform::ReplaceFile(store.header, files.plain, platform::Durability::kUnsynced,
-                          &replaced);
-    platform::ReplaceFile(storeName, files.store, platform::Durability::kContentsSynced,
-                          &replaced);
-    platform::ReplaceFile(ColourBulletinName(store.header), files.colour,
+    platform::ReplaceFile(asNow(bulletins.plain, parsed.header), files.plain,
+                          platform::Durability::kUnsynced, &replaced);
+    platform::ReplaceFile(store, files.store, platform::Durability::kContentsSynced, &replaced);
+    platform::ReplaceFile(asNow(bulletins.colour, ColourBulletinName(parsed.header)), files.colour,
                           platform::Durability::kUnsynced, &replaced);
   }
   // The store's rename becomes durable here, outside the lock: the next node
   // need not wait for this folder sync as well as its own.
-  platform::SyncFolderOf(storeName);
+  platform::SyncFolderOf(store, &replaced);
 }
 
 void Door::OfferTopTen() {

@@ -65,8 +65,17 @@ class LockCheckTicks {
 FileLock::FileLock(const std::string& path, const std::function<bool()>& stop, double maxSeconds) {
   // The lock file is never removed: removing it would let a second process
   // lock a fresh file while a first still holds the old one.
-  const std::string lockPath = Locate(path + ".LCK");
-  UniqueFd fd(OpenRegular(lockPath, O_RDWR | O_CREAT));
+  const LocatedFile lockFile = LocateFile(path + ".LCK");
+  const std::string& lockPath = lockFile.path;
+  RefuseIrregular(lockFile);
+  // Looked at just now: O_NOFOLLOW refuses a link swapped in since, and
+  // O_NONBLOCK a FIFO.
+  int raw;
+  do {
+    raw = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) FailWith(errno, lockPath);
+  UniqueFd fd(raw);
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;

@@ -49,14 +49,19 @@ std::string ReadWholeFile(const std::string& path) {
 std::vector<std::string> ReadTextLines(const std::string& path, size_t minLines, size_t maxLines) {
   const std::string resolved = Locate(path);
   UniqueFd fd(OpenRegular(resolved, O_RDONLY));
+  return ReadTextLinesFrom(fd.get(), resolved, minLines, maxLines);
+}
+
+std::vector<std::string> ReadTextLinesFrom(int fd, const std::string& resolved, size_t minLines,
+                                           size_t maxLines) {
   std::string bytes;
   if (maxLines == kAllLines) {
-    bytes = ReadAll(fd.get(), resolved);
+    bytes = ReadAll(fd, resolved);
   } else {
     // Enough once the wanted lines have ended or the text has (Ctrl-Z).
     size_t ends = 0;
     const size_t limit = maxLines < SIZE_MAX / kLongestLineRead ? maxLines * kLongestLineRead : SIZE_MAX;
-    bytes = ReadUntil(fd.get(), resolved, limit, [&](const std::string& b, size_t from) {
+    bytes = ReadUntil(fd, resolved, limit, [&](const std::string& b, size_t from) {
       for (size_t i = from; i < b.size(); ++i) {
         if (b[i] == '\x1a') return true;
         if (b[i] == '\r' || (b[i] == '\n' && (i == 0 || b[i - 1] != '\r'))) ++ends;

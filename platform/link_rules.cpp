@@ -26,7 +26,7 @@ bool MayFollowLinkIn(const std::string& dir, uid_t linkOwner) {
 
 }  // namespace
 
-std::string FollowLinks(const std::string& path) {
+std::string FollowLinks(const std::string& path, struct stat* last) {
   std::vector<std::string> rest;  // components still to walk, the next one last
   auto push = [&rest](const std::string& p) {
     std::vector<std::string> parts;
@@ -41,9 +41,11 @@ std::string FollowLinks(const std::string& path) {
   std::string out = !path.empty() && path[0] == '/' ? "/" : "";
   push(path);
   int links = 0;
+  if (last != nullptr) *last = {};
   while (!rest.empty()) {
     std::string part = std::move(rest.back());
     rest.pop_back();
+    if (last != nullptr) *last = {};
     if (part == ".") continue;
     if (part == "..") {
       // What is walked already holds no link, so its parent is found by name.
@@ -55,7 +57,12 @@ std::string FollowLinks(const std::string& path) {
     }
     const std::string candidate = JoinPath(out, part);
     struct stat st {};
-    if (::lstat(candidate.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (::lstat(candidate.c_str(), &st) != 0) {
+      out = candidate;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (last != nullptr) *last = st;
       out = candidate;
       continue;
     }

@@ -2,6 +2,8 @@
 // opened or changed, and a refused link is RunTimeError 70.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace platform {
@@ -11,7 +13,9 @@ namespace platform {
 // owner is the door's user or the folder's owner, as the kernel's
 // protected_symlinks rule does; any other is RunTimeError 70. Elsewhere links
 // are followed, so a sysop's link to a file kept elsewhere still works.
-// What does not exist yet stays as written.
-std::string FollowLinks(const std::string& path);
+// What does not exist yet stays as written. With last, the lstat of the
+// final name walked is left there (st_mode 0 when it does not exist, or when
+// the path ends at "." or "..", which the walk does not look at).
+std::string FollowLinks(const std::string& path, struct stat* last = nullptr);
 
 }  // namespace platform

@@ -9,11 +9,33 @@
 #include "platform/dos_names.h"
 #include "platform/error_numbers.h"
 #include "platform/link_rules.h"
+#include "platform/path_parts.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
 
 std::string Locate(const std::string& path) { return FollowLinks(ResolveDosPath(path)); }
+
+LocatedFile LocateFile(const std::string& path) {
+  LocatedFile file;
+  // A bare name that is there as written and is no link is found by one look.
+  if (!path.empty() && path.find('/') == std::string::npos && path != "." && path != ".." &&
+      ::lstat(path.c_str(), &file.found) == 0 && !S_ISLNK(file.found.st_mode)) {
+    file.path = path;
+    return file;
+  }
+  file.path = FollowLinks(ResolveDosPath(path), &file.found);
+  // A walk ending at "." or ".." did not look at where it ended.
+  const std::string base = BaseOf(file.path);
+  if (!file.Exists() && (base == "." || base == "..")) ::lstat(file.path.c_str(), &file.found);
+  return file;
+}
+
+void RefuseIrregular(const LocatedFile& file) {
+  if (!file.Exists() || S_ISREG(file.found.st_mode)) return;
+  if (S_ISDIR(file.found.st_mode)) FailWith(EISDIR, file.path);
+  NotARegularFile();
+}
 
 void NotARegularFile() { throw RunTimeError{err::kPathFileAccess}; }
 

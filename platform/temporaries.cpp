@@ -1,6 +1,8 @@
 #include "platform/temporaries.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -15,12 +17,22 @@
 #include <cstring>
 
 #include "platform/path_parts.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kTemporary = ".tmp";
 constexpr const char* kKeptCopy = ".old";
+
+// getpid is a system call each time; the pid changes only in a fork's child.
+pid_t ThisPid() {
+  static pid_t pid = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+    return ::getpid();
+  }();
+  return pid;
+}
 
 bool HostByte(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; }
 
@@ -29,7 +41,7 @@ std::string FreshName(const std::string& dir, const std::string& path, const cha
   struct timespec ts {};
   ::clock_gettime(CLOCK_REALTIME, &ts);
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx%s", static_cast<long>(::getpid()), counter.fetch_add(1),
+  std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx%s", static_cast<long>(ThisPid()), counter.fetch_add(1),
                 static_cast<unsigned long>(ts.tv_nsec), kind);
   return JoinPath(dir, "." + BaseOf(path) + "." + HostForNames() + suffix);
 }
@@ -74,20 +86,28 @@ std::string KeptCopyName(const std::string& dir, const std::string& path) {
   return FreshName(dir, path, kKeptCopy);
 }
 
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::string dir = ParentOf(path), base = BaseOf(path);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (struct dirent* e = ::readdir(d)) {
-    const long pid = TempOwner(e->d_name, base);
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    const std::string stale = JoinPath(dir, e->d_name);
-    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-      ::unlink(stale.c_str());
+void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& bases, int folderFd) {
+  UniqueFd opened(folderFd >= 0 ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int dir = folderFd >= 0 ? folderFd : opened.get();
+  if (dir < 0) return;
+  alignas(struct dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += e->d_reclen;
+      long pid = 0;
+      for (const std::string& base : bases)
+        if ((pid = TempOwner(e->d_name, base)) != 0) break;
+      if (pid <= 0 || pid == ThisPid()) continue;
+      if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      struct stat st {};
+      const std::string stale = JoinPath(folder, e->d_name);
+      if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        ::unlink(stale.c_str());
+    }
   }
-  ::closedir(d);
 }
 
 }  // namespace platform

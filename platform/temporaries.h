@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -16,10 +17,13 @@ std::string TempNameBeside(const std::string& path);
 // A fresh name in folder dir for a copy of the file at path's old bytes.
 std::string KeptCopyName(const std::string& dir, const std::string& path);
 
-// Removes the temporaries beside path that this machine made, whose door is
-// no longer alive and that are this user's files. A temporary of another
+// Removes the temporaries beside the files named bases in folder that this
+// machine made, whose door is no longer alive and that are this user's
+// files: one look at the folder for them all. A temporary of another
 // machine is never judged here: its pid means nothing on this one.
-void RemoveStaleTemporaries(const std::string& path);
+// folderFd: the folder already open (read from its start), or -1.
+void RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& bases,
+                            int folderFd = -1);
 
 // This machine's name as the names above carry it: its host name with every
 // byte but letters, digits, '-' and '_' made '_'.

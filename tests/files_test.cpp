@@ -26,6 +26,7 @@
 #include "platform/file_operations.h"
 #include "platform/file_reading.h"
 #include "platform/file_replacement.h"
+#include "platform/regular_file.h"
 #include "platform/temporaries.h"
 #include "platform/run_time_error.h"
 #include "tests/support/as_user.h"
@@ -49,6 +50,28 @@ int ErrorOf(const std::function<void()>& f) {
 // A temporary's name as a door of this machine with that pid makes it.
 std::string TempName(const std::string& base, long pid) {
   return "." + base + "." + platform::HostForNames() + "." + std::to_string(pid) + ".0.1f.tmp";
+}
+
+// The temporary a door killed in the middle of writing DOOR.SYS in dir
+// leaves (SIGXFSZ from a file size limit), and its mode; "" when none.
+std::string KilledWritersTemporary(const TempDir& dir, mode_t& mode) {
+  const int killed = InChild([&] {
+    umask(0022);
+    rlimit limit{4, 4};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::ReplaceFile(dir / "DOOR.SYS", "COM1:\r\npassword\r\n");
+    return 0;
+  });
+  if (killed != -1) return "";
+  std::string left;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).rfind(".DOOR.SYS.", 0) == 0) left = e->d_name;
+  closedir(d);
+  struct stat st {};
+  if (left.empty() || stat((dir / left).c_str(), &st) != 0) return "";
+  mode = st.st_mode & 0777;
+  return left;
 }
 
 int EntriesIn(const std::string& dir) {
@@ -139,9 +162,10 @@ TEST(Replace, KeepsModeAndLeavesNoTempFile) {
   EXPECT_EQ(EntriesIn(dir.path()), 1);
 }
 
-// The old files renamed over stay open in a ReplaceBatch (so a caller can
-// free them after its lock) and are all let go when it ends; a file that did
-// not exist, or one written in place, leaves nothing behind in it.
+// A file read to be replaced stays open in a ReplaceBatch once renamed over
+// (so a caller can free it after its lock) and is let go when the batch
+// ends; one replaced unread, or one that did not exist, leaves nothing
+// behind in it.
 TEST(Replace, OldFilesAndTheSweepWaitForTheirHolder) {
   TempDir dir;
   dir.Write("A.TXT", "old a");
@@ -164,14 +188,19 @@ TEST(Replace, OldFilesAndTheSweepWaitForTheirHolder) {
   dir.Write(stale, "a password");
   {
     platform::ReplaceBatch replaced;
-    platform::ReplaceFile(dir / "A.TXT", "new a", platform::Durability::kUnsynced, &replaced);
+    platform::LocatedFile a = platform::LocateFile(dir / "A.TXT");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(platform::ReadTextLinesToReplace(a, 5, lines, replaced));
+    EXPECT_EQ(lines, std::vector<std::string>{"old a"});
+    EXPECT_EQ(a.Length(), 5);
+    platform::ReplaceFile(a, "new a", platform::Durability::kUnsynced, &replaced);
     platform::ReplaceFile(dir / "B.TXT", "new b", platform::Durability::kContentsSynced, &replaced);
     platform::ReplaceFile(dir / "C.TXT", "new c", platform::Durability::kUnsynced, &replaced);
     EXPECT_EQ(dir.Read("A.TXT"), "new a");
     EXPECT_EQ(dir.Read("B.TXT"), "new b");
     EXPECT_EQ(dir.Read("C.TXT"), "new c");
     std::vector<std::string> expected = before;
-    expected.insert(expected.end(), {"A.TXT (deleted)", "B.TXT (deleted)"});
+    expected.push_back("A.TXT (deleted)");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(removedHeld(), expected);
     EXPECT_TRUE(dir.Exists(stale)) << "not swept while the holder lives";
@@ -190,16 +219,28 @@ TEST(Replace, TemporariesMadeAheadAreUsedOrDropped) {
   ASSERT_EQ(chmod((dir / "A.TXT").c_str(), 0640), 0);
   const mode_t mode = 0640;
   ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0666), 0);
-  platform::ReplaceBatch batch;
-  batch.MakeTemporaryBeside(dir / "A.TXT");
-  batch.MakeTemporaryBeside(dir / "UNUSED.TXT");
-  batch.MakeTemporaryBeside(dir / "FIFO");
-  EXPECT_EQ(EntriesIn(dir.path()), 4) << "A.TXT, FIFO and two temporaries";
-  platform::ReplaceFile(dir / "A.TXT", "new a", platform::Durability::kUnsynced, &batch);
-  EXPECT_EQ(dir.Read("A.TXT"), "new a");
-  EXPECT_EQ(EntriesIn(dir.path()), 3) << "the replace took the temporary made for it";
-  batch.DropUnusedTemporaries();
-  EXPECT_EQ(EntriesIn(dir.path()), 2);
+  // The old file's bytes under another name: swapped out, waiting to be freed.
+  auto oldKeptAside = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      n += e.is_regular_file() && e.path().filename() != "A.TXT" && dir.Read(e.path().filename()) == "old a";
+    return n;
+  };
+  {
+    platform::ReplaceBatch batch;
+    batch.MakeTemporaryBeside(dir / "A.TXT");
+    batch.MakeTemporaryBeside(dir / "UNUSED.TXT");
+    batch.MakeTemporaryBeside(dir / "FIFO");
+    EXPECT_EQ(EntriesIn(dir.path()), 4) << "A.TXT, FIFO and two temporaries";
+    platform::ReplaceFile(dir / "A.TXT", "new a", platform::Durability::kUnsynced, &batch);
+    EXPECT_EQ(dir.Read("A.TXT"), "new a");
+    EXPECT_EQ(oldKeptAside(), 1) << "the old file waits for the batch's end to be freed";
+    EXPECT_EQ(EntriesIn(dir.path()), 4) << "the replace took the temporary made for it";
+    batch.DropUnusedTemporaries();
+    EXPECT_EQ(EntriesIn(dir.path()), 3);
+  }
+  EXPECT_EQ(EntriesIn(dir.path()), 2) << "the old file freed when the batch ends";
+  EXPECT_EQ(oldKeptAside(), 0);
   struct stat st {};
   ASSERT_EQ(stat((dir / "A.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, mode) << "the old file's mode, not the temporary's 0600";
@@ -541,27 +582,32 @@ TEST(Replace, KeepsOwnerGroupAndModeWhereTheDoorMaySetThem) {
   EXPECT_EQ(dir.Read("DOOR.SYS"), "new\r\n");
 }
 
+// The temporary of an old file is never more readable than the file: its
+// own mode where its group may read no more than anyone may, else 0600.
+// Seen in the temporary a door killed mid-write leaves.
+TEST(Replace, TemporaryIsNoMoreReadableThanTheFile) {
+  const struct {
+    mode_t file, temporary;
+  } cases[] = {{0644, 0644}, {0600, 0600}, {0640, 0600}, {0604, 0600}, {0666, 0666 & ~0022}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("DOOR.SYS", "old\r\n");
+    chmod((dir / "DOOR.SYS").c_str(), c.file);
+    mode_t mode = 0;
+    ASSERT_NE(KilledWritersTemporary(dir, mode), "") << "the write was meant to kill the child";
+    EXPECT_EQ(mode, c.temporary) << std::oct << c.file;
+  }
+}
+
 // A door killed while writing leaves its temporary: private (0600) even for a
 // new file, and removed by the next write of that file once its pid is gone.
 // Nothing else is touched: a live door's temporary, other names, other users'.
 TEST(Replace, TemporariesArePrivateAndStaleOnesGoNextTime) {
   TempDir dir;
-  const int killed = InChild([&] {
-    rlimit limit{4, 4};  // SIGXFSZ ends the process in the middle of the write
-    setrlimit(RLIMIT_FSIZE, &limit);
-    platform::ReplaceFile(dir / "DOOR.SYS", "COM1:\r\npassword\r\n");
-    return 0;
-  });
-  ASSERT_EQ(killed, -1) << "the write was meant to kill the child";
-  std::string left;
-  DIR* d = opendir(dir.path().c_str());
-  while (dirent* e = readdir(d))
-    if (std::string(e->d_name).rfind(".DOOR.SYS.", 0) == 0) left = e->d_name;
-  closedir(d);
-  ASSERT_FALSE(left.empty());
-  struct stat st {};
-  stat((dir / left).c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a temporary holding the password is the door's alone";
+  mode_t mode = 0;
+  const std::string left = KilledWritersTemporary(dir, mode);
+  ASSERT_NE(left, "") << "the write was meant to kill the child";
+  EXPECT_EQ(mode, 0600u) << "a temporary holding the password is the door's alone";
 
   const std::string live = TempName("DOOR.SYS", getppid());
   const std::string deadOther = TempName("DOOR.SYS", 999999999);

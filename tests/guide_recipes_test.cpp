@@ -3,7 +3,8 @@
 // here), its folders and the host's codes replaced by the test's, and run as
 // its host runs it: on a pty that is the door's controlling terminal and
 // standard input and output, through socat with a TCP caller, or as a
-// socket-door host's script with the caller's socket at descriptor 4. Each
+// socket-door host's script with the caller's socket at descriptor 4, or a
+// script that connects to a host's port. Each
 // caller must reach the welcome, and the door must end when the caller
 // leaves. What cannot be run here (the hosts' own configuration files) is
 // not in this table.
@@ -187,11 +188,13 @@ class NetCaller {
       char buf[4096];
       const ssize_t n = read(fd_, buf, sizeof buf);
       if (n <= 0) return false;
+      raw.append(buf, static_cast<size_t>(n));
       Take(std::string_view(buf, static_cast<size_t>(n)));
     }
     return true;
   }
-  std::string data;
+  std::string data;  // what the caller's terminal gets
+  std::string raw;   // every byte as it came
 
  private:
   void Take(std::string_view bytes) {
@@ -227,13 +230,44 @@ class NetCaller {
   bool afterIac_ = false, inSub_ = false;
 };
 
-bool Reaped(pid_t pid, double seconds, int& status) {
+// Waits for the process to end (killed and reaped at the deadline); true
+// when it ended by itself, its wait status in status.
+bool EndsWithin(pid_t pid, double seconds, int& status) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   while (Clock::now() < end) {
     if (waitpid(pid, &status, WNOHANG) == pid) return true;
     usleep(20000);
   }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
   return false;
+}
+
+// Runs argv as a host runs a door command without a terminal: a session of
+// its own, /dev/null as standard input and output, standard error to the
+// node's "stderr", and with socket >= 0 that descriptor at 4 (nothing else
+// open past it).
+pid_t StartHeadless(const TempDir& node, const std::vector<std::string>& argv, int socket = -1) {
+  std::vector<char*> args;
+  std::vector<std::string> copy = argv;
+  for (std::string& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  const std::string errorLog = node / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (socket >= 0) {
+      dup2(socket, 4);
+      for (int fd = 5; fd < 1024; ++fd) close(fd);
+    }
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
 }
 
 // The socket-door script (Magicka's, the others' too) as the host runs it:
@@ -253,34 +287,63 @@ TEST(GuideSocketDoor, TheScriptServesTheCallerOnTheHandedSocket) {
   CallerConnection connection(CallerConnection::kTcp);
   ASSERT_TRUE(connection.ok());
 
-  const std::string command = node / "trakka.sh 1 4";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    const int err = open((node / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(err, 2);
-    dup2(connection.host, 4);
-    for (int fd = 5; fd < 1024; ++fd) close(fd);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartHeadless(node, {"/bin/sh", "-c", node / "trakka.sh 1 4"}, connection.host);
   ASSERT_GT(pid, 0);
   NetCaller caller(connection.caller);
   const bool welcomed = caller.Until("Welcome to the Trakka Game!", 10);
   connection.CloseCaller();
   int status = -1;
-  const bool ended = Reaped(pid, 10, status);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  const bool ended = EndsWithin(pid, 10, status);
   EXPECT_TRUE(welcomed) << script << "\nstderr: " << node.Read("stderr") << "\n" << caller.data;
   EXPECT_TRUE(ended) << "the door ends when the caller hangs up";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(node.Read("node1/door32.sys"), door32) << "left as the host wrote it";
+  EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
+}
+
+// ENiGMA's `io: socket` script as the host runs it: the host listens on
+// 127.0.0.1 and gives the port, the DOOR.SYS path and the node as the
+// script's arguments; the door connects and the visit runs raw on that
+// connection (the listener here is the host).
+TEST(GuideConnectLine, TheScriptConnectsToTheHostsPort) {
+  const std::string script = GuideScriptAfter("enigma-socket.sh`, executable");
+  ASSERT_FALSE(script.empty()) << "no io: socket script in the guide's ENiGMA section";
+  TempDir node;
+  CopyExample("doorsys", node);
+  node.Write("enigma-socket.sh", Replaced(script, Folders(node)));
+  ASSERT_EQ(chmod((node / "enigma-socket.sh").c_str(), 0755), 0);
+  const std::string dropBefore = node.Read("DOOR.SYS");
+
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+
+  const pid_t pid = StartHeadless(node, {node / "enigma-socket.sh", port, node / "DOOR.SYS", "1"});
+  ASSERT_GT(pid, 0);
+  pollfd p{listener, POLLIN, 0};
+  const bool connected = poll(&p, 1, 10000) == 1;
+  bool welcomed = false;
+  if (connected) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    NetCaller caller(fd);
+    welcomed = caller.Until("Welcome to the Trakka Game!", 10);
+    EXPECT_EQ(caller.raw.find('\xFF'), std::string::npos) << "raw: no telnet on the host's connection";
+    close(fd);
+  }
+  close(listener);
+  int status = -1;
+  const bool ended = EndsWithin(pid, 10, status);
+  EXPECT_TRUE(connected) << "the door connects to the host's port\n" << script << node.Read("stderr");
+  EXPECT_TRUE(welcomed) << node.Read("stderr");
+  EXPECT_TRUE(ended) << "the door ends when the host closes the connection";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(node.Read("DOOR.SYS"), dropBefore) << "the drop file written back";
   EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
 }
 
@@ -333,11 +396,7 @@ TEST(GuideSocat, OneTelnetCallOnNodeOne) {
     close(fd);
   }
   int status = -1;
-  const bool ended = Reaped(pid, 10, status);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  const bool ended = EndsWithin(pid, 10, status);
   ASSERT_GT(port, 0) << ReadFile(node / "socat.log");
   EXPECT_TRUE(welcomed) << execArgument << "\n" << ReadFile(node / "socat.log");
   EXPECT_TRUE(ended) << "socat and the door end when the caller hangs up";
