@@ -116,7 +116,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool node = name == "-N" || name == "--node";
     const bool charset = name == "--charset";
     const bool server = name == "--server";
-    if (!drop && !node && !charset && !server) return Error("unknown option '" + a + "'");
+    const bool connect = name == "--connect";
+    if (!drop && !node && !charset && !server && !connect) return Error("unknown option '" + a + "'");
     if (!attached) {
       if (i + 1 >= args.size()) return Error("option '" + name + "' needs a value");
       value = args[++i];
@@ -125,6 +126,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (value.empty()) return Error("option '" + name + "' needs a value");
     if (server) {
       c.serverFile = value;
+    } else if (connect) {
+      const size_t colon = value.rfind(':');
+      const std::string port = colon == std::string::npos ? "" : value.substr(colon + 1);
+      const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+      if (colon == 0 || !digits || std::stol(port) < 1 || std::stol(port) > 65535)
+        return Error("connect '" + value + "' is not ADDRESS:PORT");
+      c.connect = value;
     } else if (drop) {
       c.dropFile = value;
     } else if (node) {
@@ -136,8 +144,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!c.serverFile.empty()) {
     // The server file says everything a configuration file, drop file,
     // node or character set would.
-    if (!c.configPath.empty() || !c.dropFile.empty() || c.node != 0 || c.charset != 0 || c.local)
-      return Error("--server takes no configuration file, -D, -N, --charset or --local (the server file has them)");
+    if (!c.configPath.empty() || !c.dropFile.empty() || c.node != 0 || c.charset != 0 || c.local || !c.connect.empty())
+      return Error("--server takes no configuration file, -D, -N, --charset, --local or --connect");
     return c;
   }
   if (c.configPath.empty()) return Error("no configuration file given");

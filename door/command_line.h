@@ -23,6 +23,10 @@ struct CommandLine {
   // --server: the door server's file; the visit is an RLogin caller's on
   // standard input and output, with no configuration or drop file.
   std::string serverFile;
+  // --connect ADDRESS:PORT: the caller's line is a connection the door makes
+  // there (raw), whatever the drop file names: a host that listens for its
+  // doors and does telnet with the caller itself.
+  std::string connect;
   bool local = false;      // --local: a DOOR32.SYS of comm type 0 is the sysop's local visit
 };
 

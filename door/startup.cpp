@@ -125,6 +125,8 @@ void Door::DoorInit() {
   if (s.LocalMode != 1) {
     if (server_.file) {
       // Open since the handshake.
+    } else if (!cl.connect.empty()) {
+      p_.line.OpenConnect(cl.connect, 0, 2);
     } else if (s.DropDoor32 == 1) {
       p_.line.OpenHandle(s.CommType, s.CommHandle, s.ComPort, 0, 2);
     } else {

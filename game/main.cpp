@@ -43,6 +43,8 @@ constexpr char kHelp[] =
     "      --server FILE    serve one RLogin caller of the BBSes FILE names, on\n"
     "                       standard input and output (a door server started\n"
     "                       by systemd or inetd); FILE replaces CONFIG\n"
+    "      --connect ADDRESS:PORT  the caller's line is a connection the door\n"
+    "                       makes there, raw (a host that listens for its doors)\n"
     "      --local          a DOOR32.SYS of comm type 0 is the sysop's local\n"
     "                       visit (without it, the caller is on standard input\n"
     "                       and output)\n"

@@ -53,6 +53,13 @@ void LinuxSerialLine::OpenRlogin() {
   Open(1, 8, 0, 0, 0);
 }
 
+void LinuxSerialLine::OpenConnect(const std::string& where, int32_t speed, int handshake) {
+  LineEndpoint endpoint = LineEndpoint::Connect(where);
+  if (captured_ && !(endpoint_ == endpoint)) Release();
+  handleEndpoint_ = std::move(endpoint);
+  Open(1, 8, 0, speed, handshake);
+}
+
 bool LinuxSerialLine::ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) {
   if (!open_ || !(endpoint_.protocol == LineEndpoint::Protocol::kRlogin)) return false;
   terminal::RloginHandshakeReader reader;

@@ -96,6 +96,7 @@ class LinuxSerialLine : public SerialLine {
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
   void OpenRlogin() override;
+  void OpenConnect(const std::string& where, int32_t speed, int handshake) override;
   bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) override;
   std::string PeerAddress() const override;
   void SetUtf8(bool on) override { pipeline_.SetUtf8(on); }

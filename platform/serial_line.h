@@ -42,9 +42,11 @@ class SerialLine {
   // The door is ending: give the line's settings back exactly as first found.
   virtual void Release() {}
 
-  // The line a DOOR32.SYS names: comm type (1 serial, 2 telnet socket) and
-  // its handle, with the COM port to fall back on through the port map.
-  // Failures as Open's. A later Open (the door's own reopen) reopens this line.
+  // The line a DOOR32.SYS names: comm type (0 standard input and output,
+  // 1 serial, 2 telnet socket) and its handle, with the COM port to fall back
+  // on through the port map (platform/line_endpoint.h has the rules). No
+  // such line, and failures as Open's, are RunTimeError 68. A later Open
+  // (the door's own reopen) reopens this line.
   virtual void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) {
     (void)commType;
     (void)handle;
@@ -58,6 +60,12 @@ class SerialLine {
   // caller hung up or the door was told to stop. PeerAddress is where the
   // connection comes from ("" when it is no network connection).
   virtual void OpenRlogin() {}
+  // The line is a TCP connection the door makes to "ADDRESS:PORT" (IPv4, or
+  // IPv6 in brackets), raw. Failures as Open's.
+  virtual void OpenConnect(const std::string& where, int32_t speed, int handshake) {
+    (void)where;
+    Open(1, 8, 0, speed, handshake);
+  }
   virtual bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) {
     (void)seconds;
     (void)handshake;

@@ -18,6 +18,7 @@ struct Case {
   std::string error;  // kError: the whole message
   std::string server = "";
   bool local = false;
+  std::string connect = "";
 };
 
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
@@ -34,6 +35,7 @@ TEST_P(CommandLineTable, Parsed) {
   EXPECT_EQ(got.charset, c.charset);
   EXPECT_EQ(got.serverFile, c.server);
   EXPECT_EQ(got.local, c.local);
+  EXPECT_EQ(got.connect, c.connect);
 }
 
 const Action kRun = Action::kRun, kErr = Action::kError;
@@ -64,9 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Server", {"--server", "/srv/trakka/server.conf"}, kRun, "", "", 0, 0, "", "/srv/trakka/server.conf"},
         Case{"ServerAttached", {"--server=s.conf"}, kRun, "", "", 0, 0, "", "s.conf"},
         Case{"ServerWithConfig", {"--server", "s.conf", "c"}, kErr, "", "", 0, 0,
-             "--server takes no configuration file, -D, -N, --charset or --local (the server file has them)"},
+             "--server takes no configuration file, -D, -N, --charset, --local or --connect"},
         Case{"ServerWithNode", {"-N", "2", "--server", "s.conf"}, kErr, "", "", 0, 0,
-             "--server takes no configuration file, -D, -N, --charset or --local (the server file has them)"},
+             "--server takes no configuration file, -D, -N, --charset, --local or --connect"},
+        Case{"Connect", {"--connect", "127.0.0.1:5000", "c"}, kRun, "c", "", 0, 0, "", "", false, "127.0.0.1:5000"},
+        Case{"ConnectV6", {"--connect=[::1]:23", "c"}, kRun, "c", "", 0, 0, "", "", false, "[::1]:23"},
+        Case{"ConnectNoPort", {"--connect", "127.0.0.1", "c"}, kErr, "", "", 0, 0,
+             "connect '127.0.0.1' is not ADDRESS:PORT"},
+        Case{"ConnectPortTooLarge", {"--connect", "127.0.0.1:65536", "c"}, kErr, "", "", 0, 0,
+             "connect '127.0.0.1:65536' is not ADDRESS:PORT"},
+        Case{"ConnectNoAddress", {"--connect", ":23", "c"}, kErr, "", "", 0, 0, "connect ':23' is not ADDRESS:PORT"},
         Case{"ServerWithoutFile", {"--server"}, kErr, "", "", 0, 0, "option '--server' needs a value"},
         Case{"Local", {"--local", "-D", "door32.sys", "c"}, kRun, "c", "door32.sys", 0, 0, "", "", true},
         Case{"LocalTakesNoValue", {"--local=yes", "c"}, kErr, "", "", 0, 0, "unknown option '--local=yes'"},

@@ -162,6 +162,29 @@ TEST(DoorServer, ABrokenHandshakeIsClosedWithNothingWritten) {
   EXPECT_NE(Log(server).find("NO RLOGIN HANDSHAKE FROM 127.0.0.1"), std::string::npos) << Log(server);
 }
 
+// A wrong server file: the sysop's message and exit status 2 before a byte
+// reaches the caller or a file is made in the server folder.
+TEST(DoorServer, AWrongServerFileSendsNothingAndWritesNothing) {
+  RloginServer server(With({"node = 1-4"}));
+  ASSERT_TRUE(server.Start());
+  auto caller = Call(server, "s3cret", "[HARB]Jane");
+  ASSERT_TRUE(caller);
+  ASSERT_TRUE(caller->WaitForHangUp(15));
+  EXPECT_EQ(caller->Received(), "");
+  // The launcher logs the exit once it has reaped the door: waited for, bounded.
+  std::string log = server.Folder().Read("launcher.log");
+  for (int i = 0; i < 200 && log.find("died with code") == std::string::npos; ++i) {
+    poll(nullptr, 0, 50);
+    log = server.Folder().Read("launcher.log");
+  }
+  EXPECT_NE(log.find("trakka: server file '" + server.ServerFile() + "': line 8: unknown setting 'node'"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("died with code 2"), std::string::npos) << log;
+  EXPECT_FALSE(server.Folder().Exists("JAMBIX.ERR"));
+  EXPECT_FALSE(server.Folder().Exists("jambix-node1.lock"));
+}
+
 // The client's window-size report typed in the middle of a bet is no key.
 TEST(DoorServer, AWindowReportInTheBetLeavesTheBetAsTyped) {
   RloginServer server(With({}));

@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AllowCase{"v6_range_outside", {"2001:db8::/32"}, "2001:db9::1", false},
                       AllowCase{"everyone_v4", {"0.0.0.0/0"}, "198.51.100.3", true},
                       AllowCase{"v4_range_not_v6", {"0.0.0.0/0"}, "2001:db8::1", false},
-                      AllowCase{"not_an_address", {}, "nowhere", false}),
+                      AllowCase{"not_an_address", {}, "nowhere", false},
+                      AllowCase{"no_address_is_a_local_program", {}, "", true},
+                      AllowCase{"no_address_outside_a_given_list", {"192.168.1.0/24"}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AdmitCase {
@@ -188,6 +190,24 @@ TEST(ServerSecrets, EqualOnlyWhenEveryByteAndTheLengthAre) {
   EXPECT_FALSE(door::SameSecret("abc", "ab"));
   EXPECT_FALSE(door::SameSecret("ab", "abc"));
   EXPECT_FALSE(door::SameSecret(std::string("a\0", 2), "a"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServerFileOnDisk, TheShippedSampleReads) {
+  const door::ServerFileResult r = door::LoadServerFile(std::string(TRAKKA_SOURCE_DIR) + "/examples/server/server.conf");
+  ASSERT_TRUE(r.file) << r.error;
+  EXPECT_EQ(r.file->lastNode, 32);
+  ASSERT_NE(r.file->System("LOCAL"), nullptr);
+  EXPECT_TRUE(r.file->System("LOCAL")->ByAddress());
+}
+
+TEST(ServerFileOnDisk, AFileThatCannotBeReadSaysWhy) {
+  const door::ServerFileResult r = door::LoadServerFile("/nonexistent/server.conf");
+  EXPECT_FALSE(r.file);
+  EXPECT_EQ(r.error, "cannot read it: Path not found");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // connection with the connection as its standard input and output. The
 // server and every door it started share a process group that ends with
 // the test. RloginCaller is one caller on a TCP connection: it sends the
-// handshake, takes the server's answer (its first byte) apart from the
+// handshake, takes the server's answer (a first NUL) apart from the
 // screen's bytes, answers the cursor query through libvterm and judges the
 // screen there. Every wait polls with a deadline.
 #pragma once
@@ -55,6 +55,9 @@ class RloginCaller {
   RloginCaller& operator=(const RloginCaller&) = delete;
 
   bool Connect(int port);
+  // A connection made elsewhere (one the door made to a listening host):
+  // the same reading and judging, owned from now on.
+  void Adopt(int fd) { fd_ = fd; }
   // \0 client \0 server \0 terminal \0, as one write.
   void Handshake(const std::string& client, const std::string& server, const std::string& terminal = "ansi/38400");
   void Type(const std::string& bytes);
