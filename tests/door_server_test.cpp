@@ -185,6 +185,21 @@ TEST(DoorServer, AWrongServerFileSendsNothingAndWritesNothing) {
   EXPECT_FALSE(server.Folder().Exists("jambix-node1.lock"));
 }
 
+// A handshake begun and never finished: the door waits its 10 seconds (no
+// longer than a slow machine adds), then closes with nothing written.
+TEST(DoorServer, AnUnfinishedHandshakeIsClosedAfterTenSeconds) {
+  RloginServer server(With({}));
+  ASSERT_TRUE(server.Start());
+  RloginCaller caller;
+  ASSERT_TRUE(caller.Connect(server.Port()));
+  caller.Type(std::string("\0s3cret\0[HARB]Ja", 16));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(caller.WaitForHangUp(30)) << Log(server);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+  EXPECT_EQ(caller.Received(), "");
+  EXPECT_NE(Log(server).find("NO RLOGIN HANDSHAKE FROM 127.0.0.1"), std::string::npos) << Log(server);
+}
+
 // The client's window-size report typed in the middle of a bet is no key.
 TEST(DoorServer, AWindowReportInTheBetLeavesTheBetAsTyped) {
   RloginServer server(With({}));
