@@ -39,6 +39,13 @@ class SerialLine {
   virtual bool TakeCarrierLossEvent() = 0;
   // Descriptor to poll for received bytes, -1 when none.
   virtual int PollFd() const { return -1; }
+  // The waiter's word after each wait: the descriptor it polled for the line
+  // (-1 when none) and whether that one was readable or hung up. Just after a
+  // wait that saw neither, the line may take that for the kernel's answer.
+  virtual void WaitSaw(int fd, bool readyOrGone) {
+    (void)fd;
+    (void)readyOrGone;
+  }
   // The door is ending: give the line's settings back exactly as first found.
   virtual void Release() {}
 
