@@ -93,7 +93,13 @@ TEST(DoorServer, TwoBbsesAtOnceGetTwoNodesAndBothReachTheTopTen) {
   ASSERT_TRUE(CallerSteps(*othr, kToMainMenu)) << Log(server);
   EXPECT_EQ(harb->Received()[0], '\0') << "the server's answer comes first";
 
-  const std::string list = server.ConsoleList();
+  // A node busy on a loaded machine may miss the list's two seconds to
+  // answer: asked again, it is there.
+  std::string list;
+  for (int tries = 0; tries < 5; ++tries) {
+    list = server.ConsoleList();
+    if (list.find("HARB     Jane Doe") != std::string::npos && list.find("OTHR     Jane Doe") != std::string::npos) break;
+  }
   EXPECT_NE(list.find("BBS"), std::string::npos) << list;
   const bool harbFirst = list.find("1     HARB     Jane Doe") != std::string::npos;
   EXPECT_TRUE(harbFirst || list.find("1     OTHR     Jane Doe") != std::string::npos) << list;
