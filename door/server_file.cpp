@@ -102,8 +102,9 @@ const ServerSystem* ServerFile::System(const std::string& tag) const {
 }
 
 bool ServerFile::Allows(const std::string& address) const {
+  const std::string from = address.empty() ? "127.0.0.1" : address;
   for (const AddressRange& r : allow.empty() ? Loopback() : allow)
-    if (r.Holds(address)) return true;
+    if (r.Holds(from)) return true;
   return false;
 }
 

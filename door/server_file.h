@@ -44,6 +44,8 @@ struct ServerFile {
 
   // The system of a tag, letter case aside; null when none.
   const ServerSystem* System(const std::string& tag) const;
+  // An empty address (a local program such as socat handed the caller over
+  // on a pipe or a Unix socket) is taken as loopback's.
   bool Allows(const std::string& address) const;
 };
 

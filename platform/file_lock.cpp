@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -35,16 +37,21 @@ class LockCheckTicks {
     struct sigevent ev {};
     ev.sigev_notify = SIGEV_SIGNAL;
     ev.sigev_signo = SIGALRM;
-    armed_ = ::timer_create(CLOCK_MONOTONIC, &ev, &timer_) == 0;
+    // The kernel's calls themselves: the C library's static timer_create
+    // brings its thread-notified timers along, and the threads' code with
+    // them (some 35 kB that every node of a static door would map).
+    if (::syscall(SYS_timer_create, CLOCK_MONOTONIC, &ev, &timer_) != 0) timer_ = -1;
+    armed_ = timer_ >= 0;
     if (armed_) {
       struct itimerspec period {};
       period.it_value.tv_nsec = static_cast<long>(kLockCheckSeconds * 1e9);
       period.it_interval = period.it_value;
-      armed_ = ::timer_settime(timer_, 0, &period, nullptr) == 0;
+      armed_ = ::syscall(SYS_timer_settime, timer_, 0, &period, nullptr) == 0;
     }
   }
   ~LockCheckTicks() {
-    ::timer_delete(timer_);  // no tick comes after this, so the handler can go
+    // No tick comes after this, so the handler can go.
+    if (timer_ >= 0) ::syscall(SYS_timer_delete, timer_);
     ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
     ::sigaction(SIGALRM, &savedAction_, nullptr);
   }
@@ -54,7 +61,7 @@ class LockCheckTicks {
   bool armed() const { return armed_; }
 
  private:
-  timer_t timer_{};
+  int timer_ = -1;  // the kernel's timer id
   bool armed_ = false;
   struct sigaction savedAction_ {};
   sigset_t savedMask_{};

@@ -121,8 +121,9 @@ void LineSettings::Capture(int in, int out) {
   };
   capture(in, in_, true);
   twoSides_ = out != in;
+  oneFile_ = !twoSides_ || SameFile(in, out);
   if (twoSides_) {
-    capture(out, out_, !SameFile(in, out));
+    capture(out, out_, !oneFile_);
   } else {
     out_ = Side{};
     out_.socket = in_.socket;

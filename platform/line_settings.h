@@ -48,6 +48,9 @@ class LineSettings {
   bool InTty() const { return in_.tty; }    // a read of 0 is "nothing waiting", not end of file
   bool InSocket() const { return in_.socket; }
   bool OutSocket() const { return out_.socket; }
+  // In and out are one file (one descriptor, or standard input and output on
+  // one pty): a hang-up shows on in.
+  bool OneFile() const { return oneFile_; }
 
  private:
   struct Side {
@@ -64,6 +67,7 @@ class LineSettings {
   Side in_;
   Side out_;  // stdio only; termios only when fd 1 is another tty than fd 0
   bool twoSides_ = false;
+  bool oneFile_ = true;
   LineMode mode_;
 };
 

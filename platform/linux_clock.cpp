@@ -18,16 +18,23 @@ ClockReading LinuxClock::Now() {
     offset_ = local.tm_gmtoff;
     haveOffset_ = true;
   }
-  time_t shifted = ts.tv_sec + offset_;
-  std::tm t{};
-  gmtime_r(&shifted, &t);
-  ClockReading r;
-  r.year = t.tm_year + 1900;
-  r.month = t.tm_mon + 1;
-  r.day = t.tm_mday;
-  r.hour = t.tm_hour;
-  r.minute = t.tm_min;
-  r.second = t.tm_sec > 59 ? 59 : t.tm_sec;  // a leap second reads as :59
+  const time_t shifted = ts.tv_sec + offset_;
+  // The date is worked out once a day; within it the time of day is the
+  // seconds since the day began (a POSIX time has no leap seconds).
+  if (!haveDay_ || shifted < dayStart_ || shifted - dayStart_ >= 86400) {
+    haveDay_ = true;
+    std::tm t{};
+    gmtime_r(&shifted, &t);
+    day_.year = t.tm_year + 1900;
+    day_.month = t.tm_mon + 1;
+    day_.day = t.tm_mday;
+    dayStart_ = shifted - (t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec);
+  }
+  const long inDay = static_cast<long>(shifted - dayStart_);
+  ClockReading r = day_;
+  r.hour = static_cast<int>(inDay / 3600);
+  r.minute = static_cast<int>(inDay / 60 % 60);
+  r.second = static_cast<int>(inDay % 60);
   r.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
   return r;
 }

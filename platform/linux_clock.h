@@ -25,6 +25,11 @@ class LinuxClock : public Clock {
   std::function<timespec()> source_;
   bool haveOffset_ = false;
   long offset_ = 0;  // seconds east of UTC, fixed at the first reading
+  // The local day of the last reading: its date, and its start in seconds
+  // since the epoch shifted by offset_.
+  bool haveDay_ = false;
+  ClockReading day_;
+  time_t dayStart_ = 0;
 };
 
 }  // namespace platform

@@ -44,6 +44,7 @@ class LinuxPlatform::LocalDisplay : public terminal::Display {
     if (!display_) display_ = std::make_unique<TerminalDisplay>(*terminal);
     display_->Show(screen, bells);
   }
+  void Released() { display_.reset(); }
 
  private:
   TerminalClaim& claim_;
@@ -57,6 +58,7 @@ class LinuxPlatform::LocalKeys : public Keyboard {
   void Taken(LocalTerminal& terminal) {
     keyboard_ = std::make_unique<LinuxKeyboard>(terminal.Fd(), LinuxKeyboard::TerminalKeyTable());
   }
+  void Released() { keyboard_.reset(); }
   std::string ReadKey() override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->ReadKey() : ""; }
   int PollFd() const override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->PollFd() : -1; }
   double WaitHint() const override { return keyboard_ ? keyboard_->WaitHint() : -1; }
@@ -72,11 +74,19 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
   }
-  claim_ = std::make_unique<TerminalClaim>([this](LocalTerminal& terminal) {
-    keyboard_->Taken(terminal);
-    shell_->SetTerminal(&terminal);
-  });
-  console_ = std::make_unique<terminal::Console>(std::make_unique<LocalDisplay>(*claim_));
+  claim_ = std::make_unique<TerminalClaim>(
+      [this](LocalTerminal& terminal) {
+        keyboard_->Taken(terminal);
+        shell_->SetTerminal(&terminal);
+      },
+      [this] {
+        display_->Released();
+        keyboard_->Released();
+        shell_->SetTerminal(nullptr);
+      });
+  auto display = std::make_unique<LocalDisplay>(*claim_);
+  display_ = display.get();
+  console_ = std::make_unique<terminal::Console>(std::move(display));
   line_ = std::make_unique<LinuxSerialLine>();
   line_->OnFirstOpen([this](int in, int out) { claim_->LineOpened(in, out); });
   keyboard_ = std::make_unique<LocalKeys>(*claim_);

@@ -64,6 +64,7 @@ class LinuxPlatform {
   class LocalKeys;
   std::unique_ptr<TerminalClaim> claim_;
   std::unique_ptr<terminal::Console> console_;
+  LocalDisplay* display_ = nullptr;  // owned by the console
   std::unique_ptr<LinuxSerialLine> line_;
   std::unique_ptr<LocalKeys> keyboard_;
   std::unique_ptr<ConsoleServer> server_;

@@ -23,7 +23,8 @@ constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
-LinuxSerialLine::LinuxSerialLine(double stallSeconds) : stallSeconds_(stallSeconds) {}
+LinuxSerialLine::LinuxSerialLine(double stallSeconds, double quietSeconds)
+    : stallSeconds_(stallSeconds), quietSeconds_(quietSeconds) {}
 
 LinuxSerialLine::~LinuxSerialLine() { Release(); }
 
@@ -124,6 +125,7 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   if (captured_ && !(endpoint_ == endpoint)) Release();  // another line: the old one goes back whole
   event_ = false;
   lost_ = false;
+  quietSince_ = -1;
   const LineMode mode{dataBits, parity, speed, handshake};
 
   if (captured_ && in_ >= 0 && !settings_.Modem()) {
@@ -218,7 +220,18 @@ void LinuxSerialLine::FlushInput() {
   }
 }
 
+void LinuxSerialLine::WaitSaw(int fd, bool readyOrGone) {
+  // DCD does not wake a wait: a modem line asks every time.
+  quietSince_ =
+      open_ && !settings_.Modem() && settings_.OneFile() && fd == in_ && !readyOrGone ? MonotonicSeconds() : -1;
+}
+
+bool LinuxSerialLine::KnownQuiet() const {
+  return quietSince_ >= 0 && MonotonicSeconds() - quietSince_ < quietSeconds_;
+}
+
 bool LinuxSerialLine::HungUp() {
+  if (KnownQuiet()) return false;
   pollfd p[2] = {{in_, 0, 0}, {out_, 0, 0}};
   ++counters_.polls;
   if (poll(p, out_ != in_ ? 2 : 1, 0) <= 0) return false;
@@ -277,7 +290,7 @@ void LinuxSerialLine::Fill() {
 
 int LinuxSerialLine::DataWaiting() {
   if (!open_) return 0;
-  if (!lost_) {
+  if (!lost_ && !KnownQuiet()) {
     pollfd p[2] = {{in_, POLLIN, 0}, {out_, 0, 0}};
     ++counters_.polls;
     int ready = poll(p, out_ != in_ ? 2 : 1, 0);
@@ -303,7 +316,7 @@ int LinuxSerialLine::DataWaiting() {
 
 int LinuxSerialLine::ReadByte() {
   if (!open_) return 0;
-  if (pipeline_.Empty() && !lost_) Fill();
+  if (pipeline_.Empty() && !lost_ && !KnownQuiet()) Fill();
   if (pipeline_.Empty()) pipeline_.Tick(MonotonicSeconds());
   return pipeline_.Empty() ? 0 : pipeline_.Take();
 }
@@ -384,6 +397,13 @@ void LinuxSerialLine::WritePending(bool forSysop) {
   }
   pipeline_.DropPending();
   stallStart_ = -1;
+}
+
+void LinuxSerialLine::DropHeldSend() {
+  if (!open_ || stallStart_ < 0) return;
+  pipeline_.DropPending();
+  stallStart_ = -1;
+  MarkLost();
 }
 
 bool LinuxSerialLine::TakeCarrierLossEvent() {

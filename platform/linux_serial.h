@@ -78,7 +78,13 @@ class LinuxSerialLine : public SerialLine {
 
   // stallSeconds: how long a send may make no progress before the caller is
   // taken as gone.
-  explicit LinuxSerialLine(double stallSeconds = kDefaultStallSeconds);
+  // How long after a wait that saw the line quiet the line takes that for
+  // the kernel's answer.
+  static constexpr double kQuietSeconds = 0.01;
+
+  // stallSeconds: how long a send may make no progress before the caller is
+  // taken as gone; quietSeconds: as kQuietSeconds.
+  explicit LinuxSerialLine(double stallSeconds = kDefaultStallSeconds, double quietSeconds = kQuietSeconds);
   ~LinuxSerialLine() override;
   LinuxSerialLine(const LinuxSerialLine&) = delete;
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
@@ -93,6 +99,7 @@ class LinuxSerialLine : public SerialLine {
   void Send(std::string_view bytes) override;
   bool TakeCarrierLossEvent() override;
   int PollFd() const override { return open_ ? in_ : -1; }
+  void WaitSaw(int fd, bool readyOrGone) override;
   void Release() override;
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
   void OpenRlogin() override;
@@ -104,6 +111,7 @@ class LinuxSerialLine : public SerialLine {
   void FilterKeys(bool on) override { pipeline_.FilterKeys(on); }
   double WaitHint() const override;
   void Flush() override;
+  void DropHeldSend() override;
   bool ReopenTellsCarrier() const override { return !captured_ || settings_.Modem(); }
 
   // Told once, at the end of the first Open or OpenHandle: the line's
@@ -120,6 +128,7 @@ class LinuxSerialLine : public SerialLine {
   void CloseDescriptors();
   void Fill();
   bool HungUp();
+  bool KnownQuiet() const;
   bool CarrierDetect();
   long WriteOut(const char* data, size_t size);
   void MarkLost() {
@@ -134,6 +143,12 @@ class LinuxSerialLine : public SerialLine {
   bool lost_ = false;   // the far end hung up, or a send stalled: stays until Open
   bool event_ = false;  // the carrier-loss event, raised and not yet taken
   int in_ = -1, out_ = -1;  // the same descriptor on a device; kept open across Close
+  // When the waiter's last wait ended with in_ neither readable nor hung up
+  // (monotonic seconds), -1 when it did not. For quietSeconds_ after it the
+  // line asks the kernel nothing: an idle wake or a race frame is one wait
+  // and its write, and what comes meanwhile wakes the next wait at once.
+  double quietSince_ = -1;
+  double quietSeconds_;
   bool captured_ = false;   // settings_ holds the line as first found
   LineEndpoint endpoint_;        // the line captured
   LineEndpoint handleEndpoint_;  // the line a DOOR32.SYS named; later Opens reopen it

@@ -93,7 +93,9 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   if (gStop) return;  // the door is about to end: nothing to wait for
   // Bytes the line already holds do not make its descriptor readable.
   if (line_.DataWaiting()) return;
-  std::vector<pollfd> fds;
+  // The vectors are members, so a wait allocates nothing once they have grown.
+  std::vector<pollfd>& fds = pollFds_;
+  fds.clear();
   fds.push_back({gPipe[0], POLLIN, 0});
   // Asked every time: the line's descriptor changes when it is reopened.
   const int watched[2] = {line_.PollFd(), keyboard_.PollFd()};
@@ -108,7 +110,7 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
     }
     hungFd_[i] = -1;
   }
-  std::vector<size_t> ends;
+  std::vector<size_t>& ends = ends_;
   const size_t first = fds.size();
   maxSeconds = WatchSources(fds, maxSeconds, ends);
 
@@ -117,7 +119,14 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   if (leftOut && timeout > kLeftOutWaitMs) timeout = kLeftOutWaitMs;
 
   int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
-  DrainWakePipe();  // also after EINTR: the handler's byte is stale now
+  // Also after EINTR: the handler's byte is stale now. A byte written after
+  // the poll returned stays for the next wait, which it ends at once.
+  if (ready < 0 || (fds[0].revents & POLLIN) != 0) DrainWakePipe();
+  if (slot[0] >= 0) {
+    line_.WaitSaw(watched[0], ready < 0 || fds[static_cast<size_t>(slot[0])].revents != 0);
+  } else {
+    line_.WaitSaw(-1, true);
+  }
   if (ready > 0) {
     for (int i = 0; i < 2; ++i) {
       if (slot[i] >= 0 && (fds[slot[i]].revents & (POLLHUP | POLLERR | POLLNVAL))) hungFd_[i] = watched[i];
@@ -147,10 +156,13 @@ void LinuxWaiter::TellSources(const std::vector<pollfd>& fds, size_t first, int 
   }
   size_t from = 0;
   for (size_t s = 0; s < sources_.size(); ++s) {
-    const std::vector<WaitFd> mine(watched_.begin() + static_cast<long>(from),
-                                   watched_.begin() + static_cast<long>(ends[s]));
+    if (sources_.size() == 1) {
+      sources_[s]->Ready(watched_);
+      break;
+    }
+    mine_.assign(watched_.begin() + static_cast<long>(from), watched_.begin() + static_cast<long>(ends[s]));
     from = ends[s];
-    sources_[s]->Ready(mine);
+    sources_[s]->Ready(mine_);
   }
 }
 

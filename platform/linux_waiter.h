@@ -48,6 +48,9 @@ class LinuxWaiter : public Waiter {
   Keyboard& keyboard_;
   std::vector<WaitSource*> sources_;
   std::vector<WaitFd> watched_;  // the sources' descriptors of the wait under way
+  std::vector<size_t> ends_;     // where each source's descriptors end in watched_
+  std::vector<WaitFd> mine_;     // one source's part of watched_, when there are several
+  std::vector<pollfd> pollFds_;
   int hungFd_[2] = {-1, -1};  // line, keyboard descriptors that reported a hang-up last time
 };
 

@@ -39,12 +39,21 @@ class SerialLine {
   virtual bool TakeCarrierLossEvent() = 0;
   // Descriptor to poll for received bytes, -1 when none.
   virtual int PollFd() const { return -1; }
+  // The waiter's word after each wait: the descriptor it polled for the line
+  // (-1 when none) and whether that one was readable or hung up. Just after a
+  // wait that saw neither, the line may take that for the kernel's answer.
+  virtual void WaitSaw(int fd, bool readyOrGone) {
+    (void)fd;
+    (void)readyOrGone;
+  }
   // The door is ending: give the line's settings back exactly as first found.
   virtual void Release() {}
 
-  // The line a DOOR32.SYS names: comm type (1 serial, 2 telnet socket) and
-  // its handle, with the COM port to fall back on through the port map.
-  // Failures as Open's. A later Open (the door's own reopen) reopens this line.
+  // The line a DOOR32.SYS names: comm type (0 standard input and output,
+  // 1 serial, 2 telnet socket) and its handle, with the COM port to fall back
+  // on through the port map (platform/line_endpoint.h has the rules). No
+  // such line, and failures as Open's, are RunTimeError 68. A later Open
+  // (the door's own reopen) reopens this line.
   virtual void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) {
     (void)commType;
     (void)handle;
@@ -90,6 +99,10 @@ class SerialLine {
   // Seconds until the key filter may give a byte it holds (a lone ESC after
   // its quiet time) with nothing more arriving; -1 when it holds none.
   virtual double WaitHint() const { return -1; }
+  // The sysop throws the caller out: a send the caller's flow control holds
+  // back is given up, the caller taken as gone, instead of waited for to the
+  // stall bound; a line that takes bytes is left as it is.
+  virtual void DropHeldSend() {}
 };
 
 }  // namespace platform

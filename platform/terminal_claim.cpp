@@ -97,15 +97,25 @@ int ClaimDevice(dev_t tty) {
 
 }  // namespace
 
-TerminalClaim::TerminalClaim(std::function<void(LocalTerminal&)> taken) : taken_(std::move(taken)) {}
+TerminalClaim::TerminalClaim(std::function<void(LocalTerminal&)> taken, std::function<void()> released)
+    : taken_(std::move(taken)), released_(std::move(released)) {}
 
-TerminalClaim::~TerminalClaim() {
+TerminalClaim::~TerminalClaim() { Release(); }
+
+void TerminalClaim::Release() {
   terminal_.reset();  // given back before another node may take it
   if (lock_ >= 0) close(lock_);
+  lock_ = -1;
 }
 
 void TerminalClaim::LineOpened(int in, int out) {
-  if (decided_) return;
+  if (decided_) {
+    if (terminal_ && in >= 0 && IsDoorsOwnTerminal(in, out)) {
+      if (released_) released_();
+      Release();
+    }
+    return;
+  }
   decided_ = true;
   if (in < 0 || IsDoorsOwnTerminal(in, out)) return;  // the caller's terminal: headless
   Take();

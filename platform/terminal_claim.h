@@ -22,13 +22,17 @@ namespace platform {
 
 class TerminalClaim {
  public:
-  // taken: told once, when the terminal becomes this node's screen.
-  explicit TerminalClaim(std::function<void(LocalTerminal&)> taken);
+  // taken: told once, when the terminal becomes this node's screen;
+  // released: told when it stops being so before the end (every reference
+  // to the terminal must go).
+  TerminalClaim(std::function<void(LocalTerminal&)> taken, std::function<void()> released = nullptr);
   ~TerminalClaim();
   TerminalClaim(const TerminalClaim&) = delete;
   TerminalClaim& operator=(const TerminalClaim&) = delete;
 
-  // The line's descriptors after its first open; -1, -1 when it failed.
+  // The line's descriptors after its first open; -1, -1 when it failed. A
+  // line that is the door's own terminal wins even over a terminal taken
+  // before it was tried: the terminal goes back and the node is headless.
   void LineOpened(int in, int out);
   // The sysop's terminal, or nullptr when this node has none; decides now,
   // as for no line, when nothing has decided yet.
@@ -39,8 +43,10 @@ class TerminalClaim {
 
  private:
   void Take();
+  void Release();
 
   std::function<void(LocalTerminal&)> taken_;
+  std::function<void()> released_;
   bool decided_ = false;
   int lock_ = -1;  // held while the terminal is ours
   std::unique_ptr<LocalTerminal> terminal_;

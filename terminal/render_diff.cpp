@@ -1,5 +1,7 @@
 #include "terminal/render_diff.h"
 
+#include <cstring>
+
 #include "terminal/colours.h"
 #include "terminal/cp437.h"
 
@@ -29,7 +31,7 @@ class Painter {
 
   void Put(Cell cell) {
     if (cell.attr != pen_) Pen(cell.attr);
-    AppendUtf8(out_, Cp437ToUnicode(cell.ch));
+    AppendCp437AsUtf8(out_, cell.ch);
     // After the last column a terminal waits to wrap: the place is unknown.
     col_ = col_ >= Screen::kCols ? 0 : col_ + 1;
   }
@@ -70,24 +72,27 @@ std::string RenderDiff(const Screen* previous, const Screen& next, int termRows,
   const bool full = previous == nullptr;
   bool cursorHidden = full;  // hidden while cells change, against flicker
   if (full) out += "\x1b[0m\x1b[?25l\x1b[2J";
-  auto changed = [&](int r, int c) { return full || !(previous->Read(r, c) == next.Read(r, c)); };
-
   for (int r = 1; r <= Screen::kRows; ++r) {
+    const Cell* now = next.RowCells(r);
+    const Cell* was = full ? nullptr : previous->RowCells(r);
+    // Most rows of a frame are as they were (a cell is two bytes, no padding).
+    if (!full && std::memcmp(now, was, Screen::kCols * sizeof(Cell)) == 0) continue;
+    auto changed = [&](int col) { return full || !(was[col - 1] == now[col - 1]); };
     int c = 1;
     while (c <= Screen::kCols) {
-      if (!changed(r, c)) {
+      if (!changed(c)) {
         ++c;
         continue;
       }
       int end = c;
       for (int k = c + 1; k <= Screen::kCols && k - end <= kMaxGap; ++k)
-        if (changed(r, k)) end = k;
+        if (changed(k)) end = k;
       if (!cursorHidden) {
         out += "\x1b[?25l";
         cursorHidden = true;
       }
       paint.MoveTo(r, c);
-      for (int k = c; k <= end; ++k) paint.Put(next.Read(r, k));
+      for (int k = c; k <= end; ++k) paint.Put(now[k - 1]);
       c = end + 1;
     }
   }

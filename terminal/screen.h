@@ -16,6 +16,7 @@ struct Cell {
   uint8_t attr = 0x07;
   bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 2, "rows are compared as bytes");
 
 // Attribute of foreground 0-31 (16-31 blink) on background 0-7.
 uint8_t MakeAttr(int fg, int bg);
@@ -61,6 +62,8 @@ class Screen {
   void PutCell(int row, int col, Cell cell);
   // The cell at a place; a blank grey cell outside the screen.
   Cell Read(int row, int col) const;
+  // The kCols cells of row 1-kRows, left to right.
+  const Cell* RowCells(int row) const { return &cells_[static_cast<size_t>((row - 1) * kCols)]; }
 
   bool operator==(const Screen&) const = default;
 

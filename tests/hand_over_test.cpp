@@ -146,6 +146,24 @@ INSTANTIATE_TEST_SUITE_P(
         HandOver{"DoorSysCom1NamesAFile", Drop::kDoorSys, 0, 0, "stderr", 24, -1, kRefused, After::kWrittenBack}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Comm type 0 names the door's standard input and output; where they are
+// neither a terminal nor a socket (here /dev/null, no terminal at all)
+// there is no caller to serve: error 68, logged, DOOR32.SYS untouched.
+TEST(Door32CommType0, WithoutATerminalOrSocketOnStdioIsNoLine) {
+  DoorProcess door;
+  ASSERT_TRUE(door.Ready());
+  TempDir node;
+  const std::string door32 = CrLfText(testing_support::Door32Lines(0, 0));
+  node.Write("DOOR32.SYS", door32);
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  door.mapCom1 = false;
+  ASSERT_TRUE(door.Start(TRAKKA_BINARY, node.path(), "trakka.cfg", node / "stderr"));
+  EXPECT_EQ(door.WaitExit(), 0) << node.Read("stderr");
+  EXPECT_NE(node.Read("JAMBIX.ERR").find("ERROR #  68 "), std::string::npos) << node.Read("JAMBIX.ERR");
+  EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
+  EXPECT_EQ(door.Received(), "");
+}
+
 // ENiGMA½'s hand-over exactly: DOOR32.SYS comm type 2 with handle -1, a
 // fresh pty with descriptors 0-2 only, and an environment of TERM and PWD
 // alone (no PATH, HOME, LANG, SHELL, no port map). The caller is served on

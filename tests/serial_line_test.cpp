@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/keyboard.h"
 #include "platform/linux_serial.h"
+#include "platform/linux_waiter.h"
 #include "platform/run_time_error.h"
 #include "tests/support/caller_connection.h"
 #include "tests/support/case_name.h"
@@ -355,6 +357,51 @@ TEST_P(SerialHangUp, SeenAsLostCarrier) {
 INSTANTIATE_TEST_SUITE_P(Ways, SerialHangUp,
                          ::testing::Values(Asks::CarrierLost, Asks::DataWaiting, Asks::Send,
                                            Asks::ReadThenSend),
+                         ::testing::PrintToStringParamName());
+
+// Right after a wait that saw the line neither readable nor hung up, the
+// line asks the kernel nothing (an idle wake is the wait alone); what comes
+// after that wait ends the next wait at once and is seen then.
+enum class Meanwhile { Key, HangUp };
+void PrintTo(Meanwhile m, std::ostream* os) { *os << (m == Meanwhile::Key ? "Key" : "HangUp"); }
+
+class NoKeyboard : public platform::Keyboard {
+ public:
+  std::string ReadKey() override { return {}; }
+};
+
+class SerialQuietWait : public SerialLineTest, public ::testing::WithParamInterface<Meanwhile> {};
+
+TEST_P(SerialQuietWait, AsksNothingThenSeesWhatCame) {
+  // A window no loaded machine outlasts between the wait and the asking.
+  LinuxSerialLine line(LinuxSerialLine::kDefaultStallSeconds, 60.0);
+  NoKeyboard keyboard;
+  platform::LinuxWaiter waiter(line, keyboard);
+  line.Open(1, 8, 0, 0, 2);
+  waiter.WaitForInput(0.01);  // nothing comes
+  line.ResetCounters();
+  EXPECT_EQ(line.CarrierLost(), 0);
+  EXPECT_EQ(line.DataWaiting(), 0);
+  EXPECT_EQ(line.ReadByte(), 0);
+  EXPECT_EQ(line.Counters().polls + line.Counters().reads, 0u);
+
+  if (GetParam() == Meanwhile::Key) {
+    WriteMaster(pty.master(), "k");
+  } else {
+    pty.CloseSlave();
+    pty.CloseMaster();
+  }
+  waiter.WaitForInput(kWaitMs / 1000.0);  // ended at once by what came
+  if (GetParam() == Meanwhile::Key) {
+    EXPECT_EQ(line.DataWaiting(), 1);
+    EXPECT_EQ(line.ReadByte(), 'k');
+    EXPECT_EQ(line.CarrierLost(), 0);
+  } else {
+    EXPECT_EQ(line.CarrierLost(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Comes, SerialQuietWait, ::testing::Values(Meanwhile::Key, Meanwhile::HangUp),
                          ::testing::PrintToStringParamName());
 
 TEST_F(SerialLineTest, ReopenAfterHangUpIsLostCarrierNotAnError) {

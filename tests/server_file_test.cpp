@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AllowCase{"v6_range_outside", {"2001:db8::/32"}, "2001:db9::1", false},
                       AllowCase{"everyone_v4", {"0.0.0.0/0"}, "198.51.100.3", true},
                       AllowCase{"v4_range_not_v6", {"0.0.0.0/0"}, "2001:db8::1", false},
-                      AllowCase{"not_an_address", {}, "nowhere", false}),
+                      AllowCase{"not_an_address", {}, "nowhere", false},
+                      AllowCase{"no_address_is_a_local_program", {}, "", true},
+                      AllowCase{"no_address_outside_a_given_list", {"192.168.1.0/24"}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AdmitCase {

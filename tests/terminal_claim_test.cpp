@@ -37,6 +37,7 @@ struct ClaimCase {
   Stdio stdio;
   Line line;
   bool taken;
+  bool early = false;  // the screen was needed before the line was tried
 };
 
 void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
@@ -63,9 +64,10 @@ TEST_P(ClaimTerminal, TakesTheControllingTerminalUnlessTheLineIsTheDoorsOwn) {
     const int out = c.stdio == Stdio::kPipe ? p[1] : in;
     dup2(in, 0);
     dup2(out, 1);
-    bool told = false, taken = false;
+    bool told = false, released = false, taken = false;
     {
-      TerminalClaim claim([&](platform::LocalTerminal&) { told = true; });
+      TerminalClaim claim([&](platform::LocalTerminal&) { told = true; }, [&] { released = true; });
+      if (c.early && claim.Get() == nullptr) _exit(22);
       int lineFd = -1;
       switch (c.line) {
         case Line::kNotTried:
@@ -89,7 +91,8 @@ TEST_P(ClaimTerminal, TakesTheControllingTerminalUnlessTheLineIsTheDoorsOwn) {
       if (lineFd >= 0) claim.LineOpened(lineFd, lineFd);
       taken = claim.Get() != nullptr;
     }  // the terminal given back
-    _exit(taken != told ? 20 : taken ? 1 : 0);
+    if (c.early && released == taken) _exit(21);
+    _exit((taken || released) != told ? 20 : taken ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -98,7 +101,10 @@ TEST_P(ClaimTerminal, TakesTheControllingTerminalUnlessTheLineIsTheDoorsOwn) {
   char buf[4096];
   const ssize_t n = read(pty.master(), buf, sizeof buf);
   const std::string written = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
-  EXPECT_EQ(written.find("\x1b[?1049h") != std::string::npos, c.taken) << "the door's screen entered";
+  EXPECT_EQ(written.find("\x1b[?1049h") != std::string::npos, c.taken || c.early) << "the door's screen entered";
+  if (c.early && !c.taken) {
+    EXPECT_NE(written.find("\x1b[?1049l"), std::string::npos) << "and left again";
+  }
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "given back, or never set";
@@ -107,15 +113,20 @@ TEST_P(ClaimTerminal, TakesTheControllingTerminalUnlessTheLineIsTheDoorsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClaimTerminal,
-    ::testing::Values(ClaimCase{"LocalVisitTakesIt", true, Stdio::kTerminal, Line::kNotTried, true},
-                      ClaimCase{"RefusedLineLeavesIt", true, Stdio::kTerminal, Line::kRefused, false},
-                      ClaimCase{"LineIsTheTerminalByPath", true, Stdio::kNull, Line::kTerminalByPath, false},
-                      ClaimCase{"LineIsStandardInput", true, Stdio::kTerminal, Line::kStandardInput, false},
-                      ClaimCase{"LineIsStandardOutput", true, Stdio::kTerminal, Line::kStandardOutput, false},
-                      ClaimCase{"LineIsThePipeOnStandardInput", true, Stdio::kPipe, Line::kStandardInput, false},
-                      ClaimCase{"LineIsAnotherTerminal", true, Stdio::kTerminal, Line::kOtherTerminal, true},
-                      ClaimCase{"LineElsewhereStdioNull", true, Stdio::kNull, Line::kOtherTerminal, true},
-                      ClaimCase{"NoControllingTerminal", false, Stdio::kNull, Line::kNotTried, false}),
+    ::testing::Values(
+        ClaimCase{"LocalVisitTakesIt", true, Stdio::kTerminal, Line::kNotTried, true},
+        ClaimCase{"RefusedLineLeavesIt", true, Stdio::kTerminal, Line::kRefused, false},
+        ClaimCase{"LineIsTheTerminalByPath", true, Stdio::kNull, Line::kTerminalByPath, false},
+        ClaimCase{"LineIsStandardInput", true, Stdio::kTerminal, Line::kStandardInput, false},
+        ClaimCase{"LineIsStandardOutput", true, Stdio::kTerminal, Line::kStandardOutput, false},
+        ClaimCase{"LineIsThePipeOnStandardInput", true, Stdio::kPipe, Line::kStandardInput, false},
+        ClaimCase{"LineIsAnotherTerminal", true, Stdio::kTerminal, Line::kOtherTerminal, true},
+        ClaimCase{"LineElsewhereStdioNull", true, Stdio::kNull, Line::kOtherTerminal, true},
+        ClaimCase{"NoControllingTerminal", false, Stdio::kNull, Line::kNotTried, false},
+        // Nothing should need the screen before the line is tried; if something
+        // did, the line being the terminal still wins.
+        ClaimCase{"TakenEarlyThenTheLineIsTheTerminal", true, Stdio::kTerminal, Line::kStandardInput, false, true},
+        ClaimCase{"TakenEarlyThenTheLineIsElsewhere", true, Stdio::kTerminal, Line::kOtherTerminal, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
