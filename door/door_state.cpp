@@ -1,5 +1,7 @@
 #include "door/door_state.h"
 
+#include "terminal/keys.h"
+
 namespace door {
 
 void BuildFixedStrings(DoorState& s) {
@@ -7,10 +9,10 @@ void BuildFixedStrings(DoorState& s) {
   s.EscChar = "\x1b";
   s.ResetSeq = s.EscChar + "[1;37;40m";
   s.ClearSeq = s.ResetSeq + s.EscChar + "[2J";
-  s.KeyUp = std::string("\0\x48", 2);
-  s.KeyDown = std::string("\0\x50", 2);
-  s.KeyLeft = std::string("\0\x4b", 2);
-  s.KeyRight = std::string("\0\x4d", 2);
+  s.KeyUp = terminal::ExtendedKey(terminal::scan::kUp);
+  s.KeyDown = terminal::ExtendedKey(terminal::scan::kDown);
+  s.KeyLeft = terminal::ExtendedKey(terminal::scan::kLeft);
+  s.KeyRight = terminal::ExtendedKey(terminal::scan::kRight);
 }
 
 }  // namespace door

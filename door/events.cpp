@@ -3,6 +3,7 @@
 #include "door/door.h"
 #include "door/time_of_day.h"
 #include "platform/clock.h"
+#include "terminal/keys.h"
 
 namespace door {
 namespace {
@@ -11,17 +12,17 @@ constexpr double kTimerPeriod = 30.0;
 constexpr size_t kMaxQueuedKeys = 256;
 
 bool SysopKeyOf(const std::string& key, SysopKey& out) {
-  if (key.size() != 2 || key[0] != '\0') return false;
-  switch (static_cast<unsigned char>(key[1])) {
-    case 61: out = SysopKey::F3; return true;
-    case 62: out = SysopKey::F4; return true;
-    case 63: out = SysopKey::F5; return true;
-    case 65: out = SysopKey::F7; return true;
-    case 66: out = SysopKey::F8; return true;
-    case 67: out = SysopKey::F9; return true;
-    case 68: out = SysopKey::F10; return true;
-    case 45: out = SysopKey::AltX; return true;
-    case 49: out = SysopKey::AltN; return true;
+  using namespace terminal::scan;
+  switch (terminal::ScanCodeOf(key)) {
+    case kF3: out = SysopKey::F3; return true;
+    case kF4: out = SysopKey::F4; return true;
+    case kF5: out = SysopKey::F5; return true;
+    case kF7: out = SysopKey::F7; return true;
+    case kF8: out = SysopKey::F8; return true;
+    case kF9: out = SysopKey::F9; return true;
+    case kF10: out = SysopKey::F10; return true;
+    case kAltX: out = SysopKey::AltX; return true;
+    case kAltN: out = SysopKey::AltN; return true;
     default: return false;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "door/door.h"
 #include "door/time_of_day.h"
+#include "terminal/keys.h"
 
 namespace door {
 namespace {
@@ -58,7 +59,7 @@ bool Printable(int code) { return code >= 31 && code <= 126; }
 // send for Backspace.
 bool RubOutKey(int code) { return code == 8 || code == 127; }
 
-const std::string kHome("\0\x47", 2);
+const std::string kHome = terminal::ExtendedKey(terminal::scan::kHome);
 
 // An answer stops growing here: a paste of any length costs nothing more.
 constexpr size_t kLongestAnswer = 255;

@@ -47,7 +47,12 @@ void Door::ToggleSysopNext() {
   if (state.LocalDisplay == -1) StatusUpdate();
 }
 
-void Door::DumpCaller() { DoorExit("Y"); }
+void Door::DumpCaller() {
+  // A caller whose line holds the door's bytes back is not waited for: the
+  // goodbye could not reach them, and the sysop wants them gone now.
+  p_.line.DropHeldSend();
+  DoorExit("Y");
+}
 
 void Door::ToggleLocalDisplay() {
   DoorState& s = state;

@@ -19,7 +19,8 @@
 #include "platform/monotonic.h"
 #include "terminal/console_frames.h"
 #include "terminal/cp437.h"
-#include "terminal/render_diff.h"
+#include "terminal/keys.h"
+#include "terminal/viewer_frame.h"
 
 namespace platform {
 
@@ -38,7 +39,6 @@ constexpr size_t kMaxKeys = 64;
 // Read per console per wake-up: a console that floods cannot keep the node
 // from its caller.
 constexpr int kReadsPerWake = 4;
-constexpr char kF5[] = {'\0', 63};
 
 bool SocketAddress(const std::string& name, sockaddr_un& a) {
   a = {};
@@ -62,7 +62,7 @@ bool Answers(const std::string& name) {
 
 std::string Utf8(const std::string& cp437) {
   std::string out;
-  for (char c : cp437) terminal::AppendUtf8(out, terminal::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  terminal::AppendCp437AsUtf8(out, cp437);
   return out;
 }
 
@@ -76,9 +76,7 @@ struct ConsoleServer::Client : terminal::Display {
   bool greeted = false;   // said our protocol's version
   bool attached = false;
   int rows = Screen::kRows, cols = Screen::kCols;
-  enum class Shown { kUnknown, kMessage, kFrame } shown = Shown::kUnknown;
-  Screen last;
-  uint64_t bells = 0;
+  terminal::ViewerFrame frame;
   terminal::ConsoleReader reader;
   std::deque<std::string> out;  // whole messages; the first sent up to `sent`
   size_t sent = 0;
@@ -88,22 +86,12 @@ struct ConsoleServer::Client : terminal::Display {
 
   void Show(const Screen& screen, uint64_t rung) override {
     if (stale) {
-      shown = Shown::kUnknown;
-      bells = rung;
+      frame.Forget();
+      frame.SkipBells(rung);
       return;
     }
-    std::string frame;
-    if (rows < Screen::kRows || cols < Screen::kCols) {
-      if (shown != Shown::kMessage) frame = terminal::RenderDiff(nullptr, screen, rows, cols);
-      shown = Shown::kMessage;
-    } else {
-      frame = terminal::RenderDiff(shown == Shown::kFrame ? &last : nullptr, screen, rows, cols);
-      last = screen;
-      shown = Shown::kFrame;
-    }
-    frame.append(std::min<uint64_t>(rung - bells, 8), '\a');
-    bells = rung;
-    if (!frame.empty()) server->Queue(*this, EncodeConsoleMessage(ConsoleMessage::kFrame, frame));
+    const std::string bytes = frame.Next(screen, rung, rows, cols);
+    if (!bytes.empty()) server->Queue(*this, EncodeConsoleMessage(ConsoleMessage::kFrame, bytes));
   }
 };
 
@@ -269,7 +257,7 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
     case ConsoleMessage::kAttach:
       if (c.attached) break;
       c.attached = true;
-      c.bells = console_.Bells();  // bells rung before it came are not its
+      c.frame.SkipBells(console_.Bells());  // bells rung before it came are not its
       console_.Attach(&c);
       if (holder_ == nullptr) {
         holder_ = &c;
@@ -279,13 +267,13 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
       }
       break;
     case ConsoleMessage::kWindow:
-      if (terminal::DecodeWindow(payload, c.rows, c.cols)) c.shown = Client::Shown::kUnknown;
+      if (terminal::DecodeWindow(payload, c.rows, c.cols)) c.frame.Forget();
       break;
     case ConsoleMessage::kKey:
       if (!c.attached || payload.empty()) break;
       if (&c != holder_) {
         Tell(c, "Watching: another console has the keyboard; this key was not sent.");
-      } else if (payload == std::string_view(kF5, 2)) {
+      } else if (terminal::ScanCodeOf(payload) == terminal::scan::kF5) {
         Tell(c, "F5: the sysop's shell runs only on the node's own terminal, not over a console.");
       } else if (keys_.size() < kMaxKeys) {
         keys_.push_back(payload);
@@ -321,7 +309,7 @@ void ConsoleServer::Queue(Client& c, std::string message) {
     for (const std::string& m : c.out) c.queued += m.size();
     c.queued -= c.sent;
     c.stale = true;
-    c.shown = Client::Shown::kUnknown;
+    c.frame.Forget();
     Flush(c);
     return;
   }

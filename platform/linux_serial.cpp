@@ -399,6 +399,13 @@ void LinuxSerialLine::WritePending(bool forSysop) {
   stallStart_ = -1;
 }
 
+void LinuxSerialLine::DropHeldSend() {
+  if (!open_ || stallStart_ < 0) return;
+  pipeline_.DropPending();
+  stallStart_ = -1;
+  MarkLost();
+}
+
 bool LinuxSerialLine::TakeCarrierLossEvent() {
   if (!open_) return false;
   bool raised = event_;

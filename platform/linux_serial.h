@@ -111,6 +111,7 @@ class LinuxSerialLine : public SerialLine {
   void FilterKeys(bool on) override { pipeline_.FilterKeys(on); }
   double WaitHint() const override;
   void Flush() override;
+  void DropHeldSend() override;
   bool ReopenTellsCarrier() const override { return !captured_ || settings_.Modem(); }
 
   // Told once, at the end of the first Open or OpenHandle: the line's

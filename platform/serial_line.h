@@ -99,6 +99,10 @@ class SerialLine {
   // Seconds until the key filter may give a byte it holds (a lone ESC after
   // its quiet time) with nothing more arriving; -1 when it holds none.
   virtual double WaitHint() const { return -1; }
+  // The sysop throws the caller out: a send the caller's flow control holds
+  // back is given up, the caller taken as gone, instead of waited for to the
+  // stall bound; a line that takes bytes is left as it is.
+  virtual void DropHeldSend() {}
 };
 
 }  // namespace platform

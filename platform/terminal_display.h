@@ -16,6 +16,7 @@
 #include "platform/local_terminal.h"
 #include "terminal/console.h"
 #include "terminal/screen.h"
+#include "terminal/viewer_frame.h"
 
 namespace platform {
 
@@ -27,15 +28,11 @@ class TerminalDisplay : public terminal::Display {
   void Show(const terminal::Screen& screen, uint64_t bells) override;
 
  private:
-  enum class Shown { kUnknown, kMessage, kFrame };
-
   LocalTerminal& terminal_;
-  Shown shown_ = Shown::kUnknown;
+  terminal::ViewerFrame frame_;
   bool cut_ = false;  // the last write was cut short, maybe inside a sequence
-  terminal::Screen last_;
   int rows_ = 0, cols_ = 0;
   unsigned generation_ = 0;
-  uint64_t bells_ = 0;
 };
 
 }  // namespace platform

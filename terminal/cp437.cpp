@@ -84,6 +84,11 @@ void AppendCp437AsUtf8(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(d - out.data()));
 }
 
+void AppendCp437AsUtf8(std::string& out, uint8_t byte) {
+  const Utf8Glyph& g = kGlyphs[byte];
+  out.append(g.bytes, g.size);
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -14,5 +14,6 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Appends every byte of text as its character in UTF-8 (from a table of the
 // 256 encodings: one store per byte, no branches).
 void AppendCp437AsUtf8(std::string& out, std::string_view text);
+void AppendCp437AsUtf8(std::string& out, uint8_t byte);
 
 }  // namespace terminal

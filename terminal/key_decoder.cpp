@@ -102,10 +102,6 @@ bool IsTableString(std::string_view s) {
 
 }  // namespace
 
-std::string ExtendedKey(int scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
-}
-
 int AltScanCode(char c) {
   static constexpr char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

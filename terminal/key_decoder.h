@@ -18,19 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/keys.h"
+
 namespace terminal {
 
-// PC scan codes of the extended keys the door knows.
-namespace scan {
-inline constexpr int kCtrlAt = 3, kShiftTab = 15;
-inline constexpr int kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
-inline constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77;
-inline constexpr int kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-inline constexpr int kAltX = 45, kAltN = 49;
-}  // namespace scan
-
-// Byte 0 followed by the scan code.
-std::string ExtendedKey(int scanCode);
 // PC scan code of Alt + c: letters in either case, digits, '-' and '='; 0 for others.
 int AltScanCode(char c);
 

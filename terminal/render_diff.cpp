@@ -31,7 +31,7 @@ class Painter {
 
   void Put(Cell cell) {
     if (cell.attr != pen_) Pen(cell.attr);
-    AppendUtf8(out_, Cp437ToUnicode(cell.ch));
+    AppendCp437AsUtf8(out_, cell.ch);
     // After the last column a terminal waits to wrap: the place is unknown.
     col_ = col_ >= Screen::kCols ? 0 : col_ + 1;
   }

@@ -460,8 +460,10 @@ TEST(ConsoleOptions, AWrongOptionIsShownNotObeyed) {
 // speaks the console protocol, and what it says is hostile (a caller's name
 // and a notice with title writes, a frame writing the clipboard). Run by
 // uid:gid in folder until killed.
-pid_t StartFakeNode(const std::string& folder, uid_t uid, gid_t gid) {
-  return testing_support::StartAs(uid, gid, {}, [folder] {
+// version: the protocol number it says; -1 a node from before versions,
+// which ends the stream at the version message it does not know.
+pid_t StartFakeNode(const std::string& folder, uid_t uid, gid_t gid, int version = terminal::kConsoleProtocol) {
+  return testing_support::StartAs(uid, gid, {}, [folder, version] {
     if (chdir(folder.c_str()) != 0) return 100;
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
@@ -480,8 +482,9 @@ pid_t StartFakeNode(const std::string& folder, uid_t uid, gid_t gid) {
         reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
         terminal::ConsoleMessage t;
         std::string payload, reply;
-        while (reader.Next(t, payload)) {
-          if (t == terminal::ConsoleMessage::kVersion) reply += terminal::EncodeVersion();
+        while (open && reader.Next(t, payload)) {
+          if (t == terminal::ConsoleMessage::kVersion && version < 0) open = false;
+          if (t == terminal::ConsoleMessage::kVersion && version >= 0) reply += terminal::EncodeVersion(version);
           if (t == terminal::ConsoleMessage::kQuery) {
             reply += terminal::EncodeStatus({kNode, "EVIL\x1b]2;owned\x07", 9, "12:00\x1b[2J"});
             open = false;
@@ -564,5 +567,36 @@ INSTANTIATE_TEST_SUITE_P(
                       StrangerCase{"AnotherUserInTheConsoleGroup", "nogroup", true},
                       StrangerCase{"AnotherUserOutsideTheConsoleGroup", "root", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A node of another build: trakka-console says which end to upgrade and
+// does not take the terminal.
+struct OtherBuildCase {
+  const char* name;
+  int version;
+  const char* told;
+};
+
+class NodeOfAnotherBuild : public ::testing::TestWithParam<OtherBuildCase> {};
+
+TEST_P(NodeOfAnotherBuild, ToldWhichToUpgrade) {
+  TempDir node;
+  const pid_t fake = StartFakeNode(node.path(), geteuid(), getegid(), GetParam().version);
+  ASSERT_GT(fake, 0);
+  for (int i = 0; i < 500 && !node.Exists(kSocket); ++i) poll(nullptr, 0, 10);
+  ConsoleView attach;
+  ASSERT_TRUE(attach.Attach(node.path()));
+  EXPECT_EQ(attach.WaitExit(), 1);
+  EXPECT_TRUE(attach.screen.Shows(GetParam().told)) << attach.Output();
+  EXPECT_EQ(attach.Output().find("\x1b[?1049h"), std::string::npos) << "the terminal was taken";
+  kill(fake, SIGKILL);
+  testing_support::WaitFor(fake, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, NodeOfAnotherBuild,
+                         ::testing::Values(OtherBuildCase{"FromBeforeVersions", -1, "upgrade the node"},
+                                           OtherBuildCase{"Older", 1, "upgrade the node"},
+                                           OtherBuildCase{"Newer", terminal::kConsoleProtocol + 1,
+                                                          "upgrade trakka-console"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

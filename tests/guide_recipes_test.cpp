@@ -245,8 +245,8 @@ bool EndsWithin(pid_t pid, double seconds, int& status) {
 
 // Runs argv as a host runs a door command without a terminal: a session of
 // its own, /dev/null as standard input and output, standard error to the
-// node's "stderr", and with socket >= 0 that descriptor at 4 (nothing else
-// open past it).
+// node's "stderr", in the node's folder, and with socket >= 0 that
+// descriptor at 4 (nothing else open past it).
 pid_t StartHeadless(const TempDir& node, const std::vector<std::string>& argv, int socket = -1) {
   std::vector<char*> args;
   std::vector<std::string> copy = argv;
@@ -256,6 +256,7 @@ pid_t StartHeadless(const TempDir& node, const std::vector<std::string>& argv, i
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
+    if (chdir(node.path().c_str()) != 0) _exit(126);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -301,50 +302,92 @@ TEST(GuideSocketDoor, TheScriptServesTheCallerOnTheHandedSocket) {
   EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
 }
 
-// ENiGMA's `io: socket` script as the host runs it: the host listens on
-// 127.0.0.1 and gives the port, the DOOR.SYS path and the node as the
-// script's arguments; the door connects and the visit runs raw on that
-// connection (the listener here is the host).
-TEST(GuideConnectLine, TheScriptConnectsToTheHostsPort) {
+// The quoted items of a one-line array (`args: [ "a", "b" ]`).
+std::vector<std::string> QuotedItems(const std::string& line) {
+  std::vector<std::string> items;
+  for (size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+    const size_t end = line.find('"', at + 1);
+    if (end == std::string::npos) break;
+    items.push_back(line.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return items;
+}
+
+// ENiGMA's `io: socket` as the host runs it: the host listens on 127.0.0.1
+// and passes the port in the door's arguments; the door connects and the
+// visit runs raw on that connection (the listener here is the host).
+class GuideConnectLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener_, 1), 0);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    port = std::to_string(ntohs(a.sin_port));
+  }
+  void TearDown() override {
+    if (listener_ >= 0) close(listener_);
+  }
+  // The door started as pid connects, reaches the welcome and ends by itself
+  // once the host closes the connection.
+  void ExpectServedAndEnded(pid_t pid, const std::string& what) {
+    ASSERT_GT(pid, 0);
+    pollfd p{listener_, POLLIN, 0};
+    const bool connected = poll(&p, 1, 10000) == 1;
+    bool welcomed = false;
+    if (connected) {
+      const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      NetCaller caller(fd);
+      welcomed = caller.Until("Welcome to the Trakka Game!", 10);
+      EXPECT_EQ(caller.raw.find('\xFF'), std::string::npos) << "raw: no telnet on the host's connection";
+      close(fd);
+    }
+    int status = -1;
+    const bool ended = EndsWithin(pid, 10, status);
+    EXPECT_TRUE(connected) << "the door connects to the host's port\n" << what << node.Read("stderr");
+    EXPECT_TRUE(welcomed) << node.Read("stderr");
+    EXPECT_TRUE(ended) << "the door ends when the host closes the connection";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
+  }
+
+  TempDir node;
+  std::string port;
+
+ private:
+  int listener_ = -1;
+};
+
+// The script form, with DOOR.SYS (COM1: mapped by the script).
+TEST_F(GuideConnectLine, TheScriptConnectsToTheHostsPort) {
   const std::string script = GuideScriptAfter("enigma-socket.sh`, executable");
   ASSERT_FALSE(script.empty()) << "no io: socket script in the guide's ENiGMA section";
-  TempDir node;
   CopyExample("doorsys", node);
   node.Write("enigma-socket.sh", Replaced(script, Folders(node)));
   ASSERT_EQ(chmod((node / "enigma-socket.sh").c_str(), 0755), 0);
   const std::string dropBefore = node.Read("DOOR.SYS");
-
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t size = sizeof a;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
-  const std::string port = std::to_string(ntohs(a.sin_port));
-
-  const pid_t pid = StartHeadless(node, {node / "enigma-socket.sh", port, node / "DOOR.SYS", "1"});
-  ASSERT_GT(pid, 0);
-  pollfd p{listener, POLLIN, 0};
-  const bool connected = poll(&p, 1, 10000) == 1;
-  bool welcomed = false;
-  if (connected) {
-    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    NetCaller caller(fd);
-    welcomed = caller.Until("Welcome to the Trakka Game!", 10);
-    EXPECT_EQ(caller.raw.find('\xFF'), std::string::npos) << "raw: no telnet on the host's connection";
-    close(fd);
-  }
-  close(listener);
-  int status = -1;
-  const bool ended = EndsWithin(pid, 10, status);
-  EXPECT_TRUE(connected) << "the door connects to the host's port\n" << script << node.Read("stderr");
-  EXPECT_TRUE(welcomed) << node.Read("stderr");
-  EXPECT_TRUE(ended) << "the door ends when the host closes the connection";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectServedAndEnded(StartHeadless(node, {node / "enigma-socket.sh", port, node / "DOOR.SYS", "1"}), script);
   EXPECT_NE(node.Read("DOOR.SYS"), dropBefore) << "the drop file written back";
-  EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
+}
+
+// The arguments form, with the host's DOOR32.SYS (comm type 2, a handle
+// that is not open): the door named as `cmd`, run in `cwd`.
+TEST_F(GuideConnectLine, TheArgumentsConnectToTheHostsPort) {
+  const std::string line = GuideCommand("args: [ \"--connect\"");
+  ASSERT_FALSE(line.empty()) << "no --connect arguments in the guide's ENiGMA section";
+  CopyExample("door32", node);
+  const std::string door32 = "2\r\n-1\r\n115200\r\nENiGMA\r\n3\r\nJUNE CALLER\r\njune\r\n20\r\n546\r\n1\r\n1\r\n";
+  node.Write("door32.sys", door32);
+  std::vector<std::string> argv{TRAKKA_BINARY};
+  for (const std::string& item : QuotedItems(line))
+    argv.push_back(Replaced(item, {{"{srvPort}", port}, {"{dropFilePath}", node / "door32.sys"}, {"{node}", "1"}}));
+  ExpectServedAndEnded(StartHeadless(node, argv), line);
+  EXPECT_EQ(node.Read("door32.sys"), door32) << "left as the host wrote it";
 }
 
 // The inetd-style recipe: socat listening, the door run for one TCP caller

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -260,6 +261,52 @@ TEST(SocketVisitSendFails, EndsTheVisitAtOnce) {
   EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
 }
 
+// The door as a host started from the sysop's terminal starts it: 0-2 the
+// host's console pty (its controlling terminal, the door's local screen),
+// 4 the caller's socket left open across exec, 5-7 files the host leaked,
+// nothing else.
+pid_t StartUnderConsole(const TempDir& node, const PtyPair& console, const CallerConnection& connection,
+                        const std::string& shell) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    close(connection.caller);
+    const int tty = open(console.path().c_str(), O_RDWR);
+    if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
+    for (int fd = 0; fd <= 2; ++fd) dup2(tty, fd);
+    dup2(connection.host, 4);
+    for (int fd = 5; fd <= 7; ++fd) dup2(open("/dev/null", O_RDONLY), fd);
+    close_range(8, ~0U, 0);  // nothing of the test's own
+    setenv("TERM", "xterm", 1);
+    setenv("SHELL", shell.c_str(), 1);
+    unsetenv("JAMBIX_COM1");
+    if (chdir(node.path().c_str()) != 0) _exit(126);
+    execl(TRAKKA_BINARY, TRAKKA_BINARY, "trakka.cfg", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The sysop's terminal, read all along while it lives.
+class SysopTerminal {
+ public:
+  explicit SysopTerminal(int master) : thread_([this, master] {
+      char buf[4096];
+      while (!stop_) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0 && read(master, buf, sizeof buf) <= 0) poll(nullptr, 0, 50);
+      }
+    }) {}
+  ~SysopTerminal() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // A host started from the sysop's terminal: the door's descriptors 0-2 are
 // the host's console pty (its controlling terminal, the door's local
 // screen), 4 the caller's socket left open across exec, 5-7 files the host
@@ -286,35 +333,11 @@ TEST(SocketDoorUnderAHostsConsole, SysopsShellGetsOnlyItsTerminal) {
   ASSERT_TRUE(console.ok());
   CallerConnection connection(CallerConnection::kTcp);
   ASSERT_TRUE(connection.ok());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    close(connection.caller);
-    const int tty = open(console.path().c_str(), O_RDWR);  // the host's console, its controlling terminal
-    if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
-    for (int fd = 0; fd <= 2; ++fd) dup2(tty, fd);
-    dup2(connection.host, 4);
-    for (int fd = 5; fd <= 7; ++fd) dup2(open("/dev/null", O_RDONLY), fd);
-    close_range(8, ~0U, 0);  // nothing of the test's own
-    setenv("TERM", "xterm", 1);
-    setenv("SHELL", (node / "shell.py").c_str(), 1);
-    unsetenv("JAMBIX_COM1");
-    if (chdir(node.path().c_str()) != 0) _exit(126);
-    execl(TRAKKA_BINARY, TRAKKA_BINARY, "trakka.cfg", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartUnderConsole(node, console, connection, node / "shell.py");
   ASSERT_GT(pid, 0);
   connection.CloseHost();  // the connection is the door's alone now
   console.CloseSlave();
-  // The sysop's terminal shows what the door paints; it is read all along.
-  std::atomic<bool> stop{false};
-  std::thread sysopTerminal([&] {
-    char buf[4096];
-    while (!stop) {
-      pollfd p{console.master(), POLLIN, 0};
-      if (poll(&p, 1, 50) > 0 && read(console.master(), buf, sizeof buf) <= 0) poll(nullptr, 0, 50);
-    }
-  });
+  auto sysopTerminal = std::make_unique<SysopTerminal>(console.master());
   TelnetPeer peer(connection.caller);
   EXPECT_TRUE(peer.WaitForText("to Continue"));
   ASSERT_EQ(write(console.master(), "\x1b[15~", 5), 5);  // F5 on the sysop's keyboard
@@ -336,8 +359,7 @@ TEST(SocketDoorUnderAHostsConsole, SysopsShellGetsOnlyItsTerminal) {
     closed = poll(&p, 1, 100) == 1 && recv(connection.caller, buf, sizeof buf, MSG_DONTWAIT) == 0;
   }
   EXPECT_TRUE(closed) << "the connection is held open after the visit";
-  stop = true;
-  sysopTerminal.join();
+  sysopTerminal.reset();
   const std::string job = node.Read("job");
   if (!job.empty()) kill(std::stoi(job), SIGKILL);
 }
@@ -392,5 +414,38 @@ INSTANTIATE_TEST_SUITE_P(Hosts, SocketTelnetState,
                          ::testing::Values(TelnetStateCase{"FreshConnection", false},
                                            TelnetStateCase{"HostNegotiatedEchoBefore", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A caller who stops reading holds the door's sends, not the sysop: F8 on
+// the local keyboard throws them out at once instead of at the end of the
+// stall bound (a minute), DOOR32.SYS left as the host wrote it.
+TEST(SocketDoorUnderAHostsConsole, F8ThrowsOutACallerWhoStoppedReading) {
+  TempDir node;
+  const std::string door32 = CrLf({"2", "4", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "", "100", "45", "1", "3"});
+  node.Write("DOOR32.SYS", door32);
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  PtyPair console(PtyPair::Options{false, true, 25, 80});
+  ASSERT_TRUE(console.ok());
+  CallerConnection connection(CallerConnection::kSocketPair);
+  ASSERT_TRUE(connection.ok());
+  const pid_t pid = StartUnderConsole(node, console, connection, "/bin/true");
+  ASSERT_GT(pid, 0);
+  console.CloseSlave();
+  SysopTerminal sysopTerminal(console.master());
+  TelnetPeer peer(connection.caller);
+  ASSERT_TRUE(peer.WaitForText("to Continue"));
+  // The caller's side stops taking bytes: its receive queue is filled
+  // through the host's own descriptor on the same socket.
+  const int flags = fcntl(connection.host, F_GETFL);
+  fcntl(connection.host, F_SETFL, flags | O_NONBLOCK);
+  const std::string fill(65536, '\0');
+  while (send(connection.host, fill.data(), fill.size(), MSG_NOSIGNAL) > 0) {
+  }
+  fcntl(connection.host, F_SETFL, flags);
+  peer.Type("\r");  // the next screen's sends are held
+  poll(nullptr, 0, 300);
+  ASSERT_EQ(write(console.master(), "\x1b[19~", 5), 5);  // F8 on the sysop's keyboard
+  EXPECT_EQ(WaitExit(pid, 15), 0) << "the door waited for the caller it was told to throw out";
+  EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
+}
 
 }  // namespace
