@@ -49,7 +49,7 @@ void DrainWakePipe() {
 
 }  // namespace
 
-LinuxWaiter::LinuxWaiter(SerialLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
+LinuxWaiter::LinuxWaiter(WaitedLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
   if (gInstalled) throw std::logic_error("a LinuxWaiter already owns the signals");
   if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "self-pipe");
