@@ -21,12 +21,9 @@ namespace platform {
 namespace {
 
 mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-  }();
-  return mode;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 // What a temporary is made with. A new file's is private (a drop file may
@@ -42,7 +39,6 @@ mode_t TemporaryMode(const LocatedFile& file) {
 int MakeTemporary(const std::string& name, mode_t mode) {
   return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
 }
-
 
 }  // namespace
 

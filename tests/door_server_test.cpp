@@ -93,13 +93,9 @@ TEST(DoorServer, TwoBbsesAtOnceGetTwoNodesAndBothReachTheTopTen) {
   ASSERT_TRUE(CallerSteps(*othr, kToMainMenu)) << Log(server);
   EXPECT_EQ(harb->Received()[0], '\0') << "the server's answer comes first";
 
-  // A node busy on a loaded machine may miss the list's two seconds to
-  // answer: asked again, it is there.
-  std::string list;
-  for (int tries = 0; tries < 5; ++tries) {
-    list = server.ConsoleList();
-    if (list.find("HARB     Jane Doe") != std::string::npos && list.find("OTHR     Jane Doe") != std::string::npos) break;
-  }
+  const std::string list = server.ConsoleListOnce([](const std::string& l) {
+    return l.find("HARB     Jane Doe") != std::string::npos && l.find("OTHR     Jane Doe") != std::string::npos;
+  });
   EXPECT_NE(list.find("BBS"), std::string::npos) << list;
   const bool harbFirst = list.find("1     HARB     Jane Doe") != std::string::npos;
   EXPECT_TRUE(harbFirst || list.find("1     OTHR     Jane Doe") != std::string::npos) << list;
@@ -191,6 +187,21 @@ TEST(DoorServer, AWrongServerFileSendsNothingAndWritesNothing) {
   EXPECT_FALSE(server.Folder().Exists("jambix-node1.lock"));
 }
 
+// A handshake begun and never finished: the door waits its 10 seconds (no
+// longer than a slow machine adds), then closes with nothing written.
+TEST(DoorServer, AnUnfinishedHandshakeIsClosedAfterTenSeconds) {
+  RloginServer server(With({}));
+  ASSERT_TRUE(server.Start());
+  RloginCaller caller;
+  ASSERT_TRUE(caller.Connect(server.Port()));
+  caller.Type(std::string("\0s3cret\0[HARB]Ja", 16));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(caller.WaitForHangUp(30)) << Log(server);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+  EXPECT_EQ(caller.Received(), "");
+  EXPECT_NE(Log(server).find("NO RLOGIN HANDSHAKE FROM 127.0.0.1"), std::string::npos) << Log(server);
+}
+
 // The client's window-size report typed in the middle of a bet is no key.
 TEST(DoorServer, AWindowReportInTheBetLeavesTheBetAsTyped) {
   RloginServer server(With({}));
@@ -232,11 +243,15 @@ TEST(DoorServer, FortyCallersOnThirtyTwoNodes) {
   EXPECT_EQ(told, 8);
   ASSERT_EQ(playing.size(), 32u) << Log(server);
 
-  const std::string list = server.ConsoleList();
-  std::set<int> nodes;
-  for (int n = 1; n <= 32; ++n)
-    if (list.find("\n" + std::to_string(n) + std::string(n < 10 ? 5 : 4, ' ') + "HARB") != std::string::npos)
-      nodes.insert(n);
+  auto nodesListed = [](const std::string& list) {
+    std::set<int> nodes;
+    for (int n = 1; n <= 32; ++n)
+      if (list.find("\n" + std::to_string(n) + std::string(n < 10 ? 5 : 4, ' ') + "HARB") != std::string::npos)
+        nodes.insert(n);
+    return nodes;
+  };
+  const std::string list = server.ConsoleListOnce([&](const std::string& l) { return nodesListed(l).size() == 32; });
+  const std::set<int> nodes = nodesListed(list);
   EXPECT_EQ(nodes.size(), 32u) << list;
 
   for (RloginCaller* c : playing) c->Type("\r");
@@ -284,7 +299,10 @@ TEST_P(DoorServerMidRace, TheNodeIsFreeForTheNext) {
     ASSERT_TRUE(next->Until([&] { return next->screen.Shows("to Continue") || next->HungUp(); }, 20));
     served = !next->HungUp();
     if (!served) next->Until([] { return false; }, 0.25);
-    else EXPECT_NE(server.ConsoleList().find("7     HARB     Next"), std::string::npos);
+    else
+      EXPECT_NE(server.ConsoleListOnce([](const std::string& l) { return l.find("7     HARB     Next") != std::string::npos; })
+                    .find("7     HARB     Next"),
+                std::string::npos);
   }
   EXPECT_TRUE(served) << Log(server);
   EXPECT_FALSE(server.Folder().Exists("Trakka.BUL")) << "nobody finished";
@@ -342,7 +360,9 @@ TEST(DoorServer, TheRloginClientInTheStandardForm) {
   ASSERT_TRUE(until("Would you like instructions", 10));
   type("n\r");
   ASSERT_TRUE(until("Please make a selection?", 10));
-  EXPECT_NE(server.ConsoleList().find("OPEN     bob"), std::string::npos) << server.ConsoleList();
+  const std::string list =
+      server.ConsoleListOnce([](const std::string& l) { return l.find("OPEN     bob") != std::string::npos; });
+  EXPECT_NE(list.find("OPEN     bob"), std::string::npos) << list;
   type("q\r");
   ASSERT_TRUE(until("Would you like to see the Top Ten List?", 10));
   type("y");

@@ -220,6 +220,9 @@ TEST_P(WideNumbers, CarriedWholeOrOverflow) {
       else r.t.door.ReadDoor32Sys();
     });
     EXPECT_EQ(error, c.carried ? 0 : platform::err::kOverflow) << value;
+    if (kind == "CALLINFO.BBS") {
+      EXPECT_EQ(r.s().NodeNumber, 1) << "a whole CALLINFO.BBS is node 1, whatever its numbers did: " << value;
+    }
     if (kind == "DOOR32.SYS") {  // never written back
       if (c.carried) {
         EXPECT_EQ(std::to_string(r.s().UserRecord), value);

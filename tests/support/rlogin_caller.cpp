@@ -102,6 +102,17 @@ std::string RloginServer::ConsoleList() const {
   return out;
 }
 
+std::string RloginServer::ConsoleListOnce(const std::function<bool(const std::string&)>& done,
+                                          double seconds) const {
+  const Clock::time_point deadline = After(seconds);
+  std::string list = ConsoleList();
+  while (!done(list) && MillisecondsLeft(deadline) > 0) {
+    poll(nullptr, 0, 100);
+    list = ConsoleList();
+  }
+  return list;
+}
+
 RloginCaller::~RloginCaller() { Close(); }
 
 bool RloginCaller::Connect(int port) {

@@ -40,6 +40,11 @@ class RloginServer {
   std::vector<pid_t> Doors() const;
   // trakka-console's list of the nodes, run in the server folder.
   std::string ConsoleList() const;
+  // The list once it shows what done() looks for, asked again until then:
+  // a node makes its console socket as it first waits (just after its
+  // caller may have seen the prompt), and one busy on a loaded machine may
+  // miss the list's two seconds to answer. The last list at the deadline.
+  std::string ConsoleListOnce(const std::function<bool(const std::string&)>& done, double seconds = 10) const;
 
  private:
   TempDir dir_;
