@@ -90,8 +90,8 @@ class LinuxSerialLine : public SerialLine, public LineTransport, public WaitedLi
   LinuxSerialLine(const LinuxSerialLine&) = delete;
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
 
-  // Data bits, parity, speed and handshake as LineMode (platform/line_settings.h).
   // ---- SerialLine ----
+  // Data bits, parity, speed and handshake as LineMode (platform/line_settings.h).
   void Open(int port, int dataBits, int parity, int32_t speed, int handshake) override;
   void Close() override;
   void FlushInput() override;
