@@ -9,7 +9,7 @@ The door runs as a BBS host runs a native door (the caller's pty on its
 standard input and output). The flooding console is a raw client of the
 node's socket: it says its protocol version (a node from before versions
 is asked again without it), attaches, and then sends F2 (a key the door
-ignores) without pause from a thread of its own. An echo that does not
+ignores) without pause from four threads of its own. An echo that does not
 come within 5 s counts as 5 s."""
 import os, socket, statistics, struct, sys, threading, time
 
@@ -72,7 +72,10 @@ for versioned in (True, False):
     s.close()
 s.settimeout(None)
 stop = False
-key = message(b"K", b"\x00<") * 150000  # about 1 MB a call: the socket never runs dry
+# Several writers, each call one piece the socket takes whole (messages never
+# interleave), so the socket never runs dry.
+key = message(b"K", b"\x00<") * 2048
+WRITERS = 4
 
 
 def flood():
@@ -95,7 +98,8 @@ def drain():
             return
 
 
-threads = [threading.Thread(target=flood, daemon=True), threading.Thread(target=drain, daemon=True)]
+threads = [threading.Thread(target=flood, daemon=True) for _ in range(WRITERS)]
+threads.append(threading.Thread(target=drain, daemon=True))
 for t in threads:
     t.start()
 time.sleep(0.5)

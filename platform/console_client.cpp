@@ -25,6 +25,7 @@
 #include "platform/linux_keyboard.h"
 #include "platform/local_terminal.h"
 #include "platform/monotonic.h"
+#include "platform/wake_pipe.h"
 #include "terminal/console_frames.h"
 #include "terminal/key_decoder.h"
 #include "terminal/printable.h"
@@ -44,8 +45,7 @@ volatile sig_atomic_t gQuit = 0;
 extern "C" void OnSignal(int sig) {
   const int saved = errno;
   if (sig != SIGWINCH) gQuit = 1;
-  char b = 0;
-  if (gWakeFd >= 0) [[maybe_unused]] ssize_t n = write(gWakeFd, &b, 1);
+  WakePipe::Wake(gWakeFd);
   errno = saved;
 }
 
@@ -176,8 +176,8 @@ bool Query(int node, terminal::ConsoleStatus& status, std::string& why) {
 class Signals {
  public:
   Signals() {
-    if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    gWakeFd = pipe_[1];
+    if (!pipe_.Open()) return;
+    gWakeFd = pipe_.WriteFd();
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
@@ -186,19 +186,14 @@ class Signals {
   ~Signals() {
     for (size_t i = 0; i < 4; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
     gWakeFd = -1;
-    for (int fd : pipe_)
-      if (fd >= 0) close(fd);
+    pipe_.Close();
   }
-  int Fd() const { return pipe_[0]; }
-  void Drain() {
-    char buf[64];
-    while (read(pipe_[0], buf, sizeof buf) > 0) {
-    }
-  }
+  int Fd() const { return pipe_.ReadFd(); }
+  void Drain() { pipe_.Drain(); }
 
  private:
   static constexpr int kSignals[4] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT};
-  int pipe_[2] = {-1, -1};
+  WakePipe pipe_;
   struct sigaction saved_[4] = {};
 };
 

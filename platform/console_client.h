@@ -5,7 +5,12 @@
 // the node's frames as they come, puts the node's notices on the row under
 // the screen (in the window title when there is no such row), reports the
 // terminal's size on every change and sends each key, decoded as the door's
-// local keyboard decodes it; Ctrl-] detaches and the node goes on.
+// local keyboard decodes it; Ctrl-] detaches and the node goes on. Before
+// it shows or sends anything it checks who listens at the socket (its own
+// user or root, or with JAMBIX_CONSOLE_GROUP the owner of a socket in that
+// group) and that the node speaks its protocol's version; what the node
+// says outside its frames (names, notices) is printed with its control
+// characters made visible.
 #pragma once
 
 #include <string>

@@ -5,16 +5,22 @@
 // JAMBIX_CONSOLE_GROUP names one); a stale socket of a dead node is replaced,
 // a live node's or anything that is not a socket is left alone (the node then
 // runs without one). Only the door's user (or root, or the group's members
-// the mode lets in) may connect. Each attached console is one viewer of the
-// Console, fed the diff of what it last showed, through a bounded buffer that
-// is written only when the socket takes it: a console that stops reading is
-// dropped when the buffer is full, never waited for. Keys come from the one
-// console holding the keyboard (the first attached; the next when it
-// leaves; the others are told). The sysop's shell (F5) is not run over a
-// console: that console is told why. The socket goes at every end: this
-// object's destruction, and a fatal signal (through the local terminal's
-// last-resort restore). With no console connected it costs one descriptor
-// in the wait and nothing else.
+// the mode lets in) may connect; the group's members share kMaxClients
+// places, the door's own user and root have places of their own. Each side
+// first says its protocol's version; a console of another build is told
+// which end to upgrade. A connection that neither attaches nor asks within
+// helloSeconds is closed. Each attached console is one viewer of the
+// Console, fed the diff of what it last showed, through a queue written only
+// when the socket takes it: a console that stops reading is never waited
+// for and never cut off; past the bound its queued frames are dropped and it
+// is painted whole once it has taken the rest. A console's socket is read a
+// bounded amount per wake-up, so a flood never keeps the node from its
+// caller. Keys come from the one console holding the keyboard (the first
+// attached; the next when it leaves; the others are told). The sysop's
+// shell (F5) is not run over a console: that console is told why. The
+// socket goes at every end: this object's destruction, and a fatal signal
+// (through the local terminal's last-resort restore). With no console
+// connected it costs one descriptor in the wait and nothing else.
 #pragma once
 
 #include <sys/types.h>
@@ -60,7 +66,7 @@ class ConsoleServer : public WaitSource {
   void Tell(Client& c, const std::string& text);
   // Tells it why and ends its stream.
   void Refuse(Client& c, const std::string& why);
-  void Queue(Client& c, const std::string& message);
+  void Queue(Client& c, std::string message);
   void Flush(Client& c);
   // Closes it without another word: it has gone, broke the stream, or never said what it wants.
   void Drop(Client& c);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/wake_pipe.h"
+
 namespace platform {
 namespace {
 
@@ -24,40 +26,28 @@ volatile sig_atomic_t gStop = 0;
 volatile sig_atomic_t gWakeFd = -1;
 bool gInstalled = false;
 LinuxWaiter* gWaiter = nullptr;
-int gPipe[2] = {-1, -1};
+WakePipe gPipe;
 struct sigaction gSaved[kSignalCount];
 sigset_t gSavedMask;
 
 extern "C" void OnSignal(int sig) {
   int savedErrno = errno;
   if (sig == SIGHUP || sig == SIGTERM) gStop = 1;
-  int fd = gWakeFd;
-  if (fd >= 0) {
-    char b = 0;
-    // A full pipe already holds a wake-up; nothing is lost.
-    ssize_t ignored = write(fd, &b, 1);
-    (void)ignored;
-  }
+  WakePipe::Wake(gWakeFd);
   errno = savedErrno;
-}
-
-void DrainWakePipe() {
-  char buf[64];
-  while (read(gPipe[0], buf, sizeof buf) > 0) {
-  }
 }
 
 }  // namespace
 
 LinuxWaiter::LinuxWaiter(WaitedLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
   if (gInstalled) throw std::logic_error("a LinuxWaiter already owns the signals");
-  if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!gPipe.Open()) {
     throw std::system_error(errno, std::generic_category(), "self-pipe");
   }
   gInstalled = true;
   gWaiter = this;
   gStop = 0;
-  gWakeFd = gPipe[1];
+  gWakeFd = gPipe.WriteFd();
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -80,9 +70,7 @@ LinuxWaiter::~LinuxWaiter() {
   sigprocmask(SIG_SETMASK, &gSavedMask, nullptr);
   for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &gSaved[i], nullptr);
   gWakeFd = -1;
-  close(gPipe[0]);
-  close(gPipe[1]);
-  gPipe[0] = gPipe[1] = -1;
+  gPipe.Close();
   gInstalled = false;
   gWaiter = nullptr;
 }
@@ -96,7 +84,7 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   // The vectors are members, so a wait allocates nothing once they have grown.
   std::vector<pollfd>& fds = pollFds_;
   fds.clear();
-  fds.push_back({gPipe[0], POLLIN, 0});
+  fds.push_back({gPipe.ReadFd(), POLLIN, 0});
   // Asked every time: the line's descriptor changes when it is reopened.
   const int watched[2] = {line_.PollFd(), keyboard_.PollFd()};
   int slot[2] = {-1, -1};
@@ -121,7 +109,7 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
   // Also after EINTR: the handler's byte is stale now. A byte written after
   // the poll returned stays for the next wait, which it ends at once.
-  if (ready < 0 || (fds[0].revents & POLLIN) != 0) DrainWakePipe();
+  if (ready < 0 || (fds[0].revents & POLLIN) != 0) gPipe.Drain();
   if (slot[0] >= 0) {
     line_.WaitSaw(watched[0], ready < 0 || fds[static_cast<size_t>(slot[0])].revents != 0);
   } else {
@@ -168,7 +156,7 @@ void LinuxWaiter::TellSources(const std::vector<pollfd>& fds, size_t first, int 
 
 short LinuxWaiter::Held(int fd, double seconds, bool forSysop, bool& sysop) {
   for (WaitSource* source : sources_) source->Held();
-  std::vector<pollfd> fds{{fd, POLLOUT, 0}, {gPipe[0], POLLIN, 0}};
+  std::vector<pollfd> fds{{fd, POLLOUT, 0}, {gPipe.ReadFd(), POLLIN, 0}};
   const int keyboard = keyboard_.PollFd();
   const bool watchKeyboard = forSysop && keyboard >= 0 && keyboard != hungFd_[1];
   if (watchKeyboard) fds.push_back({keyboard, POLLIN, 0});
@@ -195,10 +183,10 @@ short LinuxWaiter::Held(int fd, double seconds, bool forSysop, bool& sysop) {
 
 namespace platform {
 
-int SignalWakeFd() { return gInstalled ? gPipe[0] : -1; }
+int SignalWakeFd() { return gInstalled ? gPipe.ReadFd() : -1; }
 
 bool TakeSignalWake() {
-  if (gInstalled) DrainWakePipe();
+  if (gInstalled) gPipe.Drain();
   return gStop != 0;
 }
 
