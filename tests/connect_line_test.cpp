@@ -26,16 +26,18 @@ namespace {
 
 using testing_support::TempDir;
 
-// A listening socket on 127.0.0.1 of a port the kernel chose.
+// A socket on 127.0.0.1 bound to a port the kernel chose, listening unless
+// told not to: a port held but never listened on refuses every connection,
+// and no other job can start listening there while it is held.
 struct Listener {
   int fd = -1, port = 0;
-  Listener() {
+  explicit Listener(bool listening = true) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 4) == 0 &&
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && (!listening || listen(fd, 4) == 0) &&
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
       port = ntohs(a.sin_port);
   }
@@ -148,12 +150,9 @@ TEST(ConnectLine, TheHostHangingUpIsALostCarrier) {
 TEST(ConnectLine, NobodyListeningIsALineThatCannotBeOpened) {
   TempDir node;
   WriteNode(node);
-  int port;
-  {
-    Listener gone;  // a port just freed: nobody listens there now
-    port = gone.port;
-  }
-  const pid_t pid = StartDoor(node, "tcp:127.0.0.1:" + std::to_string(port));
+  const Listener held(false);
+  ASSERT_GT(held.port, 0);
+  const pid_t pid = StartDoor(node, "tcp:127.0.0.1:" + std::to_string(held.port));
   EXPECT_EQ(WaitExit(pid, 15), 0);
   ASSERT_TRUE(node.Exists("JAMBIX.ERR"));
   EXPECT_NE(node.Read("JAMBIX.ERR").find("ERROR #  68"), std::string::npos) << node.Read("JAMBIX.ERR");

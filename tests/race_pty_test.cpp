@@ -26,6 +26,10 @@ using testing_support::TempDir;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// Each step of the race lasts at least this long on the caller's screen.
+constexpr double kStepSeconds = 0.05;
+// Where a lane's horse shows before its first step; each step is two columns.
+constexpr int kStartGlyphColumn = 14;
 // Column of each lane's horse (0 while its lane is undrawn).
 using Lanes = std::array<int, 5>;
 
@@ -87,12 +91,13 @@ class RaceInCharset : public RaceOnPty, public ::testing::WithParamInterface<Rac
 
 // Sampled as it arrives, the track changes by one horse's step at a time,
 // no horse ever goes back, and the race from the first step to the winner's
-// marker lasts seconds (an average race is about five). The horse is the
+// marker lasts its steps' frames (an average race is about five seconds). The horse is the
 // PC's glyph 21: the character U+00A7 to a UTF-8 terminal, the byte itself
 // to a code page 437 one that draws it, and its stand-in, the horseshoe's
 // Omega, to one that takes bytes below 32 as controls (found by the probe).
 TEST_P(RaceInCharset, TheCallerSeesTheHorsesRunFrameByFrame) {
   ToTheStart();
+  const Clock::time_point go = Clock::now();
   door.Type("\r");
   std::vector<Lanes> frames;
   Clock::time_point first{}, last{};
@@ -110,8 +115,17 @@ TEST_P(RaceInCharset, TheCallerSeesTheHorsesRunFrameByFrame) {
       15))
       << "no winner within 15 s";
 
+  // The race's length is chance (26 to 126 steps), so its time is judged
+  // against the steps it had, read off the last picture: each step after the
+  // first waits out its frame, and the Enter that started the race came
+  // before the first, so no late read of the test's makes this shorter.
+  int steps = 0;
+  for (const int col : frames.back())
+    if (col != 0) steps += (col - kStartGlyphColumn) / 2;
+  ASSERT_GE(steps, 26) << "the winner alone took 26";
+  const double sinceEnter = std::chrono::duration<double>(last - go).count();
+  EXPECT_GE(sinceEnter, (steps - 1) * kStepSeconds - 0.05) << steps << " steps, " << frames.size() << " frames";
   const double seconds = std::chrono::duration<double>(last - first).count();
-  EXPECT_GE(seconds, 3.0) << frames.size() << " frames";
   EXPECT_LE(seconds, 10.0) << frames.size() << " frames";
   // A race has at least 26 steps; a burst would show one or two pictures.
   ASSERT_GE(frames.size(), 20u);
