@@ -3,7 +3,6 @@
 #include "platform/console_server.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_keyboard.h"
-#include "platform/linux_serial.h"
 #include "platform/linux_shell.h"
 #include "platform/linux_waiter.h"
 #include "platform/local_terminal.h"
@@ -122,7 +121,8 @@ LinuxPlatform::~LinuxPlatform() {
 }
 
 bool LinuxPlatform::Headless() { return claim_->Get() == nullptr; }
-SerialLine& LinuxPlatform::line() { return *line_; }
+LinuxSerialLine& LinuxPlatform::line() { return *line_; }
+LineTransport& LinuxPlatform::transport() { return *line_; }
 Keyboard& LinuxPlatform::keyboard() { return *keys_; }
 Clock& LinuxPlatform::clock() { return *clock_; }
 Waiter& LinuxPlatform::waiter() { return *waiter_; }

@@ -39,7 +39,7 @@ extern "C" void OnSignal(int sig) {
 
 }  // namespace
 
-LinuxWaiter::LinuxWaiter(SerialLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
+LinuxWaiter::LinuxWaiter(WaitedLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
   if (gInstalled) throw std::logic_error("a LinuxWaiter already owns the signals");
   if (!gPipe.Open()) {
     throw std::system_error(errno, std::generic_category(), "self-pipe");
