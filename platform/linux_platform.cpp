@@ -61,6 +61,9 @@ class LinuxPlatform::LocalKeys : public Keyboard {
   std::string ReadKey() override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->ReadKey() : ""; }
   int PollFd() const override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->PollFd() : -1; }
   double WaitHint() const override { return keyboard_ ? keyboard_->WaitHint() : -1; }
+  void WaitSaw(int fd, bool readyOrGone) override {
+    if (keyboard_) keyboard_->WaitSaw(fd, readyOrGone);
+  }
 
  private:
   TerminalClaim& claim_;
