@@ -4,7 +4,13 @@
 // with its line left, fails here with the line to add or remove.
 #include <filesystem>
 #include <fstream>
+// GCC 12 at -O1 with the sanitizers warns inside <regex>'s own std::function
+// (maybe-uninitialized, in the library's code): a false positive that -Werror
+// would make the sanitizer build fail on.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <set>
 #include <sstream>
 #include <string>
