@@ -55,8 +55,9 @@ constexpr char kHelp[] =
     "  trakka --charset auto /bbs/doors/trakka/node1.cfg\n"
     "  trakka -D /bbs/node1/door32.sys -N 1 --charset auto /bbs/doors/trakka/trakka.cfg\n"
     "\n"
-    "The environment variables JAMBIX_COM1 .. JAMBIX_COM4 map COM ports to\n"
-    "devices or to stdio. See trakka(6).\n";
+    "The environment variables JAMBIX_COM1 .. JAMBIX_COM4 map COM ports to a\n"
+    "device path, stdio, telnet (stdio in telnet) or tcp:ADDRESS:PORT (a\n"
+    "connection the door makes). See trakka(6).\n";
 
 
 }  // namespace

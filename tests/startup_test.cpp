@@ -601,7 +601,9 @@ std::string Output(const std::string& command) {
 TEST(ProgramCommandLine, HelpAndVersionOnStandardOutput) {
   const std::string help = Output(std::string(TRAKKA_BINARY) + " --help 2>&1");
   for (const char* option : {"--dropfile PATH", "-D", "-N, --node N", "--charset SET", "cp437", "utf-8", "auto",
-                             "--help", "--version", "CONFIG"})
+                             "--help", "--version", "CONFIG", "--server FILE", "--connect ADDRESS:PORT", "--local",
+                             // every form the port map takes, as the guide's table lists them
+                             "JAMBIX_COM1", "stdio", "telnet", "tcp:ADDRESS:PORT"})
     EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
   EXPECT_NE(help.find("\\nexit 0"), std::string::npos) << help;
   const std::string version = Output(std::string(TRAKKA_BINARY) + " --version 2>&1");
