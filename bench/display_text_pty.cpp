@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   testing_support::IdleWaiter waiter;
   testing_support::IdleShell shell;
   testing_support::ZeroRandom random;
-  door::Door d(door::PlatformServices{line, console, keyboard, clock, waiter, shell, random, ""});
+  door::Door d(door::PlatformServices{line, line, console, keyboard, clock, waiter, shell, random, ""});
   door::BuildFixedStrings(d.state);
   d.state.LocalMode = 0;
   d.state.LocalDisplay = -1;

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   testing_support::IdleShell shell;
   Half random;
   terminal::Console console;  // headless
-  door::Door door({line, console, keyboard, clock, waiter, shell, random, ""});
+  door::Door door({line, line, console, keyboard, clock, waiter, shell, random, ""});
 
   door::DoorState& s = door.state;
   door::BuildFixedStrings(s);

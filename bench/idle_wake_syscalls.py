@@ -64,11 +64,11 @@ def measure(program):
     pid, fd = start_door(command, work)
     caller = Caller(fd)
     try:
+        if not caller.pump(b"\x1b[6n", 10):
+            sys.exit("no ANSI probe")
+        os.write(fd, b"\x1b[1;1R")
+        caller.pump(b"to Continue", 10)
         if name != "floor":
-            if not caller.pump(b"\x1b[6n", 10):
-                sys.exit("no ANSI probe")
-            os.write(fd, b"\x1b[1;1R")
-            caller.pump(b"to Continue", 10)
             os.write(fd, b"\r")
             caller.pump(b"instructions", 10)
             os.write(fd, b"n\r")

@@ -41,7 +41,7 @@ struct Node {
   testing_support::IdleWaiter waiter;
   testing_support::IdleShell shell;
   testing_support::ZeroRandom random;
-  door::Door door{door::PlatformServices{line, console, keys, clock, waiter, shell, random, ""}};
+  door::Door door{door::PlatformServices{line, line, console, keys, clock, waiter, shell, random, ""}};
   explicit Node(int n) {
     door.state.ProgramName = door.state.ProgramTitle = "Trakka";
     door.state.CallerName = "CALLER " + std::to_string(n);

@@ -70,6 +70,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   for (const std::string& a : arguments)
     if (!Trim(a).empty()) args.push_back(a);
 
+  bool charsetGiven = false;  // even as cp437, the default
   bool onlyPaths = false;  // after "--"
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -137,14 +138,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       c.dropFile = value;
     } else if (node) {
       if (!ParseNode(value, c.node)) return Error("node '" + value + "' is not a number from 1 to 32767");
-    } else if (!ParseCharset(value, c.charset)) {
-      return Error("character set '" + value + "' is not one of cp437, utf-8, auto");
+    } else {
+      charsetGiven = true;
+      if (!ParseCharset(value, c.charset)) return Error("character set '" + value + "' is not one of cp437, utf-8, auto");
     }
   }
   if (!c.serverFile.empty()) {
     // The server file says everything a configuration file, drop file,
     // node or character set would.
-    if (!c.configPath.empty() || !c.dropFile.empty() || c.node != 0 || c.charset != 0 || c.local || !c.connect.empty())
+    if (!c.configPath.empty() || !c.dropFile.empty() || c.node != 0 || charsetGiven || c.local || !c.connect.empty())
       return Error("--server takes no configuration file, -D, -N, --charset, --local or --connect");
     return c;
   }

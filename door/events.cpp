@@ -116,7 +116,7 @@ void Door::WaitForInput(double maxSeconds, double now) {
   double tick = SecondsToTimerTick(now);
   double wait = maxSeconds;
   if (tick >= 0 && tick < wait) wait = tick;
-  for (double hint : {p_.keyboard.WaitHint(), p_.line.WaitHint()})
+  for (double hint : {p_.keyboard.WaitHint(), p_.transport.WaitHint()})
     if (hint >= 0 && hint < wait) wait = hint;
   p_.waiter.WaitForInput(wait);
 }

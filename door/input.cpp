@@ -141,7 +141,7 @@ void Door::GetInput(int16_t maximum) {
     // Where the reopen cannot tell that the caller has gone (a pty, stdio, a
     // socket: a hang-up shows in every poll), the line is left as it is and
     // the window is waited through like any other second.
-    const bool reopens = remote && p_.line.ReopenTellsCarrier();
+    const bool reopens = remote && p_.transport.ReopenTellsCarrier();
     if (remote && p_.line.CarrierLost() != 0) CarrierLost();
     if (KeyboardTimeoutAt(s.IdleSince, now)) now = Now();  // the reopen took a second
 
@@ -232,7 +232,7 @@ bool Door::KeyboardTimeoutAt(float since, double now) {
     DelaySeconds(3);
     DoorExit("Y");
   }
-  if (state.LocalMode != 0 || !p_.line.ReopenTellsCarrier() || !InReopenWindow(elapsed)) return false;
+  if (state.LocalMode != 0 || !p_.transport.ReopenTellsCarrier() || !InReopenWindow(elapsed)) return false;
   ArmCarrierEvent(false);
   p_.line.Close();
   DelaySeconds(1);

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/line_transport.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
 #include "platform/shell.h"
@@ -16,6 +17,7 @@ namespace door {
 
 struct PlatformServices {
   platform::SerialLine& line;
+  platform::LineTransport& transport;  // the same line's: where it is, how it carries bytes
   terminal::Console& console;
   platform::Keyboard& keyboard;
   platform::Clock& clock;

@@ -75,11 +75,11 @@ void Door::ServerInit() {
   s.MinutesAtEntry = f.minutes;
   s.SecurityLevel = 10;
 
-  p_.line.OpenRlogin();
-  const std::string address = p_.line.PeerAddress();
+  p_.transport.OpenRlogin();
+  const std::string address = p_.transport.PeerAddress();
   const std::string from = address.empty() ? "a connection of no address" : address;
   terminal::RloginHandshake handshake;
-  if (!p_.line.ReadRloginHandshake(kHandshakeSeconds, handshake)) {
+  if (!p_.transport.ReadRloginHandshake(kHandshakeSeconds, handshake)) {
     LogServer("NO RLOGIN HANDSHAKE FROM " + from);
     p_.line.Release();
     throw ProgramEnd{};

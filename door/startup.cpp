@@ -126,13 +126,13 @@ void Door::DoorInit() {
     if (server_.file) {
       // Open since the handshake.
     } else if (!cl.connect.empty()) {
-      p_.line.OpenConnect(cl.connect, 0, 2);
+      p_.transport.OpenConnect(cl.connect, 0, 2);
     } else if (s.DropDoor32 == 1) {
-      p_.line.OpenHandle(s.CommType, s.CommHandle, s.ComPort, 0, 2);
+      p_.transport.OpenHandle(s.CommType, s.CommHandle, s.ComPort, 0, 2);
     } else {
       p_.line.Open(s.ComPort, 8, 0, 0, 2);
     }
-    if (s.CharsetChoice == 1) p_.line.SetUtf8(true);
+    if (s.CharsetChoice == 1) p_.transport.SetUtf8(true);
     ArmCarrierEvent(true);
   }
   ClearScreen();
@@ -143,7 +143,7 @@ void Door::DetectAnsi() {
   if (s.LocalMode == 1) return;
   const bool findCharset = s.CharsetChoice == 2;
   p_.line.FlushInput();
-  p_.line.FilterKeys(false);  // the answer is an escape sequence the filter would drop
+  p_.transport.FilterKeys(false);  // the answer is an escape sequence the filter would drop
   SendToCaller(s.EscChar + "[6n" + (findCharset ? kCharsetTests : ""));
   Present();
 
@@ -172,11 +172,11 @@ void Door::DetectAnsi() {
   }
   if (findCharset) {
     const bool utf8 = answer.Count() >= 2 && answer.Column(1) == kOneCellColumn;
-    p_.line.SetUtf8(utf8);
+    p_.transport.SetUtf8(utf8);
     // UTF-8 has a character for every glyph; unanswered, the bytes stay as they are.
-    p_.line.SetGlyphStandIns(!utf8 && answer.Count() >= 3 && answer.Column(2) != kOneCellColumn);
+    p_.transport.SetGlyphStandIns(!utf8 && answer.Count() >= 3 && answer.Column(2) != kOneCellColumn);
   }
-  p_.line.FilterKeys(true);
+  p_.transport.FilterKeys(true);
 }
 
 }  // namespace door

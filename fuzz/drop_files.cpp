@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing_support::IdleShell shell;
   testing_support::ZeroRandom random;
   terminal::Console console;
-  door::Door door(door::PlatformServices{line, console, keys, clock, waiter, shell, random, ""});
+  door::Door door(door::PlatformServices{line, line, console, keys, clock, waiter, shell, random, ""});
   door::BuildFixedStrings(door.state);
   door.state.DropFilePath = Dir() + "/" + dropName;
 

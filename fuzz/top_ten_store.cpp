@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing_support::IdleShell shell;
   testing_support::ZeroRandom random;
   terminal::Console console;
-  door::Door door(door::PlatformServices{line, console, keys, clock, waiter, shell, random, ""});
+  door::Door door(door::PlatformServices{line, line, console, keys, clock, waiter, shell, random, ""});
   door.state.ProgramName = f.dir + "/TRAKKA";
   door.state.ProgramTitle = "Trakka";
   door.state.CallerName = callerName;

@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
   platform::NodeLease lease;  // outlives the platform: the node is free only once the visit is gone
 
   platform::LinuxPlatform host(argc, argv);
-  door::PlatformServices services{host.line(),  host.console(), host.keyboard(),
-                                  host.clock(), host.waiter(),  host.shell(),
-                                  host.random(), host.commandLine()};
+  door::PlatformServices services{host.line(),  host.transport(), host.console(),
+                                  host.keyboard(), host.clock(), host.waiter(),
+                                  host.shell(), host.random(), host.commandLine()};
   door::Door door(services);
   door.UseCommandLine(commandLine);
   if (server) door.UseServer(*server, lease);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/group_file.h"
 #include "platform/local_terminal.h"
@@ -293,7 +294,7 @@ void ConsoleServer::Drop(Client& c) {
   c.sent = c.queued = 0;
 }
 
-void ConsoleServer::Queue(Client& c, const std::string& message) {
+void ConsoleServer::Queue(Client& c, std::string message) {
   if (c.closeWhenSent) return;
   const bool frame = message[0] == static_cast<char>(ConsoleMessage::kFrame);
   if (frame && c.queued + message.size() > kMaxQueued) {
@@ -312,8 +313,8 @@ void ConsoleServer::Queue(Client& c, const std::string& message) {
     Flush(c);
     return;
   }
-  c.out.push_back(message);
   c.queued += message.size();
+  c.out.push_back(std::move(message));  // a frame's bytes are not copied again
   Flush(c);
 }
 

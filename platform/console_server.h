@@ -66,7 +66,7 @@ class ConsoleServer : public WaitSource {
   void Tell(Client& c, const std::string& text);
   // Tells it why and ends its stream.
   void Refuse(Client& c, const std::string& why);
-  void Queue(Client& c, const std::string& message);
+  void Queue(Client& c, std::string message);
   void Flush(Client& c);
   // Closes it without another word: it has gone, broke the stream, or never said what it wants.
   void Drop(Client& c);

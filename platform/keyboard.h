@@ -18,6 +18,14 @@ class Keyboard {
   // Longest the caller may wait before asking again even if no byte comes
   // (a lone Esc is told from a sequence by a short quiet time); <0: no limit.
   virtual double WaitHint() const { return -1; }
+  // The waiter's word after each wait: the descriptor it polled for the
+  // keyboard (-1 when none) and whether that one was readable or hung up.
+  // Just after a wait that saw neither, the keyboard may take that for the
+  // kernel's answer.
+  virtual void WaitSaw(int fd, bool readyOrGone) {
+    (void)fd;
+    (void)readyOrGone;
+  }
   // Whether a sysop is at some keyboard of the node: false once the last
   // one has gone (a headless node's console detached, a terminal hung up).
   virtual bool SysopPresent() const { return true; }

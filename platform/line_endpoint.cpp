@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
+#include "platform/linux_waiter.h"
+#include "platform/monotonic.h"
 #include "platform/run_time_error.h"
 
 namespace platform {
@@ -78,14 +81,21 @@ int Connect(const std::string& where) {
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
     error = errno;
     if (error == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      int ready;
-      do {
-        ready = poll(&p, 1, static_cast<int>(kConnectSeconds * 1000));
-      } while (ready < 0 && errno == EINTR);
-      socklen_t length = sizeof error;
+      // Until it is made, kConnectSeconds pass, or a SIGHUP or SIGTERM
+      // asks the door to stop.
       error = ETIMEDOUT;
-      if (ready == 1) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+      const double end = MonotonicSeconds() + kConnectSeconds;
+      for (;;) {
+        if (TakeSignalWake()) break;
+        const double left = end - MonotonicSeconds();
+        if (left <= 0) break;
+        pollfd p[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+        if (poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(std::ceil(left * 1000.0))) > 0 && p[0].revents != 0) {
+          socklen_t length = sizeof error;
+          getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+          break;
+        }
+      }
     }
   }
   if (error != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {

@@ -69,7 +69,7 @@ LineEndpoint Door32Endpoint(int commType, int32_t handle, int port);
 // device or a handle), close-on-exec, for the line to own. False, with
 // nothing open, when it cannot be opened or is not a terminal, a socket or
 // a pipe (a regular file or /dev/zero is no line); a connection not made
-// within kConnectSeconds.
+// within kConnectSeconds, or before a SIGHUP or SIGTERM.
 inline constexpr double kConnectSeconds = 10;
 bool OpenEndpoint(const LineEndpoint& endpoint, int& in, int& out);
 

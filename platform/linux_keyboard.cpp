@@ -18,8 +18,12 @@ namespace {
 
 }  // namespace
 
-LinuxKeyboard::LinuxKeyboard(int fd, const terminal::KeyTable& table)
-    : fd_(fd), gone_(fd < 0), decoder_(table) {}
+LinuxKeyboard::LinuxKeyboard(int fd, const terminal::KeyTable& table, double quietSeconds)
+    : fd_(fd), gone_(fd < 0), decoder_(table), quietSeconds_(quietSeconds) {}
+
+void LinuxKeyboard::WaitSaw(int fd, bool readyOrGone) {
+  quietSince_ = !gone_ && fd == fd_ && !readyOrGone ? MonotonicSeconds() : -1;
+}
 
 terminal::KeyTable LinuxKeyboard::TerminalKeyTable() {
   std::map<std::string, std::string> found;
@@ -45,7 +49,9 @@ std::string LinuxKeyboard::ReadKey() {
   double now = MonotonicSeconds();
   std::string key = decoder_.Next(now);
   if (!key.empty() || gone_ || decoder_.Room() == 0) return key;
+  if (quietSince_ >= 0 && now - quietSince_ < quietSeconds_) return {};  // the last wait saw nothing
   pollfd p{fd_, POLLIN, 0};
+  ++polls_;
   if (poll(&p, 1, 0) <= 0) return {};
   if (p.revents & POLLNVAL) {
     gone_ = true;

@@ -3,7 +3,6 @@
 #include "platform/console_server.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_keyboard.h"
-#include "platform/linux_serial.h"
 #include "platform/linux_shell.h"
 #include "platform/linux_waiter.h"
 #include "platform/local_terminal.h"
@@ -62,6 +61,9 @@ class LinuxPlatform::LocalKeys : public Keyboard {
   std::string ReadKey() override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->ReadKey() : ""; }
   int PollFd() const override { return claim_.Get() != nullptr && keyboard_ ? keyboard_->PollFd() : -1; }
   double WaitHint() const override { return keyboard_ ? keyboard_->WaitHint() : -1; }
+  void WaitSaw(int fd, bool readyOrGone) override {
+    if (keyboard_) keyboard_->WaitSaw(fd, readyOrGone);
+  }
 
  private:
   TerminalClaim& claim_;
@@ -119,7 +121,8 @@ LinuxPlatform::~LinuxPlatform() {
 }
 
 bool LinuxPlatform::Headless() { return claim_->Get() == nullptr; }
-SerialLine& LinuxPlatform::line() { return *line_; }
+LinuxSerialLine& LinuxPlatform::line() { return *line_; }
+LineTransport& LinuxPlatform::transport() { return *line_; }
 Keyboard& LinuxPlatform::keyboard() { return *keys_; }
 Clock& LinuxPlatform::clock() { return *clock_; }
 Waiter& LinuxPlatform::waiter() { return *waiter_; }

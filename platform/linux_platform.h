@@ -1,8 +1,8 @@
 // Every service the door runs on, on Linux, made once by main():
 //
 //   platform::LinuxPlatform os(argc, argv);
-//   door::Door door({os.line(), os.console(), os.keyboard(), os.clock(),
-//                    os.waiter(), os.shell(), os.random(), os.commandLine()});
+//   door::Door door({os.line(), os.transport(), os.console(), os.keyboard(),
+//                    os.clock(), os.waiter(), os.shell(), os.random(), os.commandLine()});
 //
 // The sysop's terminal is decided after the line is open
 // (platform/terminal_claim.h): until then nothing is written to it or set
@@ -22,8 +22,9 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/line_transport.h"
+#include "platform/linux_serial.h"
 #include "platform/random.h"
-#include "platform/serial_line.h"
 #include "platform/shell.h"
 #include "platform/waiter.h"
 #include "terminal/console.h"
@@ -32,7 +33,6 @@ namespace platform {
 
 class TerminalClaim;
 class ConsoleServer;
-class LinuxSerialLine;
 class LinuxClock;
 class LinuxWaiter;
 class LinuxShell;
@@ -45,7 +45,8 @@ class LinuxPlatform {
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
-  SerialLine& line();
+  LinuxSerialLine& line();
+  LineTransport& transport();
   terminal::Console& console() { return *console_; }
   Keyboard& keyboard();
   Clock& clock();

@@ -140,6 +140,9 @@ void LinuxSerialLine::Open(int port, int dataBits, int parity, int32_t speed, in
   if (!OpenEndpoint(endpoint, in, out)) {
     if (!captured_) {
       TellFirstOpen(-1, -1);
+      // A SIGHUP or SIGTERM cut the opening short: the visit ends at its
+      // next checkpoint as on a hang-up, not as on a line that is not there.
+      if (TakeSignalWake()) return;
       throw RunTimeError{err::kDeviceUnavailable};
     }
     // It was open before: its device has gone with the caller (a pty's node

@@ -55,7 +55,9 @@
 #include "platform/line_endpoint.h"
 #include "platform/line_pipeline.h"
 #include "platform/line_settings.h"
+#include "platform/line_transport.h"
 #include "platform/serial_line.h"
+#include "platform/waited_line.h"
 
 namespace platform {
 
@@ -68,7 +70,8 @@ struct SerialCounters {
   uint64_t Total() const { return writes + reads + polls + lineQueries; }
 };
 
-class LinuxSerialLine : public SerialLine {
+// The driver, the transport and the waited line are this one line's.
+class LinuxSerialLine : public SerialLine, public LineTransport, public WaitedLine {
  public:
   static constexpr double kDefaultStallSeconds = 60.0;
   static constexpr size_t kSendBufferBytes = 4096;
@@ -76,8 +79,6 @@ class LinuxSerialLine : public SerialLine {
   static constexpr double kDrainSeconds = LineSettings::kDrainSeconds;
   static_assert(LinePipeline::kRingSize == kBufferSize);
 
-  // stallSeconds: how long a send may make no progress before the caller is
-  // taken as gone.
   // How long after a wait that saw the line quiet the line takes that for
   // the kernel's answer.
   static constexpr double kQuietSeconds = 0.01;
@@ -89,30 +90,35 @@ class LinuxSerialLine : public SerialLine {
   LinuxSerialLine(const LinuxSerialLine&) = delete;
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
 
+  // ---- SerialLine ----
   // Data bits, parity, speed and handshake as LineMode (platform/line_settings.h).
   void Open(int port, int dataBits, int parity, int32_t speed, int handshake) override;
   void Close() override;
   void FlushInput() override;
-  int DataWaiting() override;
+  int DataWaiting() override;  // also the WaitedLine's
   int ReadByte() override;
   int CarrierLost() override;
   void Send(std::string_view bytes) override;
+  void Flush() override;
   bool TakeCarrierLossEvent() override;
-  int PollFd() const override { return open_ ? in_ : -1; }
-  void WaitSaw(int fd, bool readyOrGone) override;
+  void DropHeldSend() override;
   void Release() override;
+
+  // ---- LineTransport ----
   void OpenHandle(int commType, int32_t handle, int port, int32_t speed, int handshake) override;
-  void OpenRlogin() override;
   void OpenConnect(const std::string& where, int32_t speed, int handshake) override;
+  void OpenRlogin() override;
   bool ReadRloginHandshake(double seconds, terminal::RloginHandshake& handshake) override;
   std::string PeerAddress() const override;
   void SetUtf8(bool on) override { pipeline_.SetUtf8(on); }
   void SetGlyphStandIns(bool on) override { pipeline_.SetGlyphStandIns(on); }
   void FilterKeys(bool on) override { pipeline_.FilterKeys(on); }
   double WaitHint() const override;
-  void Flush() override;
-  void DropHeldSend() override;
   bool ReopenTellsCarrier() const override { return !captured_ || settings_.Modem(); }
+
+  // ---- WaitedLine ----
+  int PollFd() const override { return open_ ? in_ : -1; }
+  void WaitSaw(int fd, bool readyOrGone) override;
 
   // Told once, at the end of the first Open or OpenHandle: the line's
   // descriptors, or -1, -1 when it could not be opened.

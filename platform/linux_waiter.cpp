@@ -39,7 +39,7 @@ extern "C" void OnSignal(int sig) {
 
 }  // namespace
 
-LinuxWaiter::LinuxWaiter(SerialLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
+LinuxWaiter::LinuxWaiter(WaitedLine& line, Keyboard& keyboard) : line_(line), keyboard_(keyboard) {
   if (gInstalled) throw std::logic_error("a LinuxWaiter already owns the signals");
   if (!gPipe.Open()) {
     throw std::system_error(errno, std::generic_category(), "self-pipe");
@@ -110,11 +110,11 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   // Also after EINTR: the handler's byte is stale now. A byte written after
   // the poll returned stays for the next wait, which it ends at once.
   if (ready < 0 || (fds[0].revents & POLLIN) != 0) gPipe.Drain();
-  if (slot[0] >= 0) {
-    line_.WaitSaw(watched[0], ready < 0 || fds[static_cast<size_t>(slot[0])].revents != 0);
-  } else {
-    line_.WaitSaw(-1, true);
-  }
+  // What the wait saw of the line and the keyboard: quiet, or not known to be.
+  bool busy[2];
+  for (int i = 0; i < 2; ++i) busy[i] = slot[i] < 0 || ready < 0 || fds[static_cast<size_t>(slot[i])].revents != 0;
+  line_.WaitSaw(slot[0] >= 0 ? watched[0] : -1, busy[0]);
+  keyboard_.WaitSaw(slot[1] >= 0 ? watched[1] : -1, busy[1]);
   if (ready > 0) {
     for (int i = 0; i < 2; ++i) {
       if (slot[i] >= 0 && (fds[slot[i]].revents & (POLLHUP | POLLERR | POLLNVAL))) hungFd_[i] = watched[i];

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/serial_line.h"
+#include "platform/waited_line.h"
 #include "platform/waiter.h"
 
 namespace platform {
@@ -25,7 +25,7 @@ namespace platform {
 class LinuxWaiter : public Waiter {
  public:
   // One at a time per process (the signal handlers are process-wide).
-  LinuxWaiter(SerialLine& line, Keyboard& keyboard);
+  LinuxWaiter(WaitedLine& line, Keyboard& keyboard);
   ~LinuxWaiter() override;
   LinuxWaiter(const LinuxWaiter&) = delete;
   LinuxWaiter& operator=(const LinuxWaiter&) = delete;
@@ -44,7 +44,7 @@ class LinuxWaiter : public Waiter {
   // wait's bound as they asked it.
   double WatchSources(std::vector<pollfd>& fds, double maxSeconds, std::vector<size_t>& ends);
   void TellSources(const std::vector<pollfd>& fds, size_t first, int ready, const std::vector<size_t>& ends);
-  SerialLine& line_;
+  WaitedLine& line_;
   Keyboard& keyboard_;
   std::vector<WaitSource*> sources_;
   std::vector<WaitFd> watched_;  // the sources' descriptors of the wait under way

@@ -71,6 +71,9 @@ bool IsDoorsOwnTerminal(int in, int out) {
   for (int fd : {in, out}) {
     struct stat line {};
     if (fstat(fd, &line) != 0) continue;
+    // /dev/tty is the controlling terminal under a name of its own: its
+    // fstat gives /dev/tty's number, never that of the device behind it.
+    if (S_ISCHR(line.st_mode) && line.st_rdev == makedev(5, 0)) return true;
     for (const struct stat& mine : own)
       if (SameFile(line, mine)) return true;
   }

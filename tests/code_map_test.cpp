@@ -2,9 +2,9 @@
 // it (a header and its implementation together as `dir/name.{h,cpp}`), and
 // every file it names is there. A file added without its line, or removed
 // with its line left, fails here with the line to add or remove.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -66,12 +66,25 @@ TEST(CodeMap, NamesEveryFile) {
                                   << "` (or `dir/name.{h,cpp}` for a pair) with what it holds";
 }
 
+// A name in backticks that is a file's path: a folder, a slash, a last part
+// with a dot; only the characters of the tree's names (a glob is not one).
+bool LooksLikeAPath(const std::string& s) {
+  const size_t slash = s.rfind('/');
+  if (slash == std::string::npos || slash == 0 || s.find('.', slash) == std::string::npos) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && std::string("/._-{},").find(c) == std::string::npos)
+      return false;
+  return true;
+}
+
 TEST(CodeMap, NamesOnlyFilesThatExist) {
   const std::string map = Map();
-  // A path in backticks: a folder, a slash, a name with a dot.
-  const std::regex path(R"(`([A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*/[A-Za-z0-9_-]+\.[A-Za-z0-9{},.]+)`)");
-  for (auto it = std::sregex_iterator(map.begin(), map.end(), path); it != std::sregex_iterator(); ++it) {
-    const std::string named = (*it)[1];
+  for (size_t open = map.find('`'); open != std::string::npos; open = map.find('`', open)) {
+    const size_t close = map.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string named = map.substr(open + 1, close - open - 1);
+    open = close + 1;
+    if (!LooksLikeAPath(named)) continue;
     std::vector<std::string> files = {named};
     const size_t pair = named.find(".{h,cpp}");
     if (pair != std::string::npos) files = {named.substr(0, pair) + ".h", named.substr(0, pair) + ".cpp"};

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ServerAttached", {"--server=s.conf"}, kRun, "", "", 0, 0, "", "s.conf"},
         Case{"ServerWithConfig", {"--server", "s.conf", "c"}, kErr, "", "", 0, 0,
              "--server takes no configuration file, -D, -N, --charset, --local or --connect"},
+        Case{"ServerWithDefaultCharset", {"--charset", "cp437", "--server", "s.conf"}, kErr, "", "", 0, 0,
+             "--server takes no configuration file, -D, -N, --charset, --local or --connect"},
         Case{"ServerWithNode", {"-N", "2", "--server", "s.conf"}, kErr, "", "", 0, 0,
              "--server takes no configuration file, -D, -N, --charset, --local or --connect"},
         Case{"Connect", {"--connect", "127.0.0.1:5000", "c"}, kRun, "c", "", 0, 0, "", "", false, "127.0.0.1:5000"},

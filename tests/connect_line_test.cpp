@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,58 @@ TEST(ConnectLine, NobodyListeningIsALineThatCannotBeOpened) {
   EXPECT_EQ(WaitExit(pid, 15), 0);
   ASSERT_TRUE(node.Exists("JAMBIX.ERR"));
   EXPECT_NE(node.Read("JAMBIX.ERR").find("ERROR #  68"), std::string::npos) << node.Read("JAMBIX.ERR");
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a connection to port is still
+// being made (SYN_SENT, state 02 in /proc/net/tcp).
+bool ConnectionBeingMade(int port) {
+  char wanted[8];
+  snprintf(wanted, sizeof wanted, ":%04X", port);
+  FILE* f = fopen("/proc/net/tcp", "r");
+  if (f == nullptr) return false;
+  char line[512];
+  bool found = false;
+  while (!found && fgets(line, sizeof line, f) != nullptr) {
+    char local[64], remote[64], state[8];
+    if (sscanf(line, "%*s %63s %63s %7s", local, remote, state) == 3)
+      found = std::string(remote).ends_with(wanted) && std::string(state) == "02";
+  }
+  fclose(f);
+  return found;
+}
+
+// A host whose queue of connections is full: the door's SYN goes unanswered
+// and its connect stays under way. A SIGTERM then ends the visit as a
+// hang-up does, not by the connection's time running out as a line that
+// cannot be opened.
+TEST(ConnectLine, ASigtermWhileConnectingEndsTheVisitAsAHangUp) {
+  TempDir node;
+  WriteNode(node);
+  Listener host(false);
+  ASSERT_GT(host.port, 0);
+  ASSERT_EQ(listen(host.fd, 0), 0);
+  const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(host.port));
+  ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "the queue's one place taken";
+  const pid_t pid = StartDoor(node, "tcp:127.0.0.1:" + std::to_string(host.port));
+  ASSERT_GT(pid, 0);
+  bool connecting = false;
+  for (int i = 0; i < 400 && !connecting; ++i) {
+    connecting = ConnectionBeingMade(host.port);
+    if (!connecting) poll(nullptr, 0, 25);
+  }
+  ASSERT_TRUE(connecting) << "the door never began its connection";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 30), 0);
+  EXPECT_FALSE(node.Exists("JAMBIX.ERR")) << node.Read("JAMBIX.ERR");
+  close(filler);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ class GetInputOnPty : public ::testing::Test {
   testing_support::FakeShell shell;
   testing_support::FakeRandom random;
   terminal::Console console;
-  door::Door door{door::PlatformServices{line, console, keyboard, clock, waiter, shell, random, ""}};
+  door::Door door{door::PlatformServices{line, line, console, keyboard, clock, waiter, shell, random, ""}};
 };
 
 // On a pty the idle check's reopen could tell nothing a poll does not: the

@@ -261,4 +261,25 @@ TEST(LinuxKeyboard, ReadsKeysAndGoesQuietOnHangUp) {
   EXPECT_EQ(headless.WaitHint(), -1);
 }
 
+// Right after a wait that saw the terminal quiet, ReadKey asks the kernel
+// nothing; a key typed after that wait ends the next one and is read then.
+TEST(LinuxKeyboard, AfterAQuietWaitAsksNothingThenReadsWhatCame) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  // A window no loaded machine outlasts between the wait and the asking.
+  platform::LinuxKeyboard kb(p[0], MakeKeyTable({}), 60.0);
+  kb.WaitSaw(p[0], false);
+  EXPECT_EQ(kb.ReadKey(), "");
+  EXPECT_EQ(kb.ReadKey(), "");
+  EXPECT_EQ(kb.Polls(), 0u);
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  kb.WaitSaw(p[0], true);  // the next wait: readable
+  EXPECT_EQ(kb.ReadKey(), "x");
+  kb.WaitSaw(-1, true);  // a wait that left the keyboard out
+  EXPECT_EQ(kb.ReadKey(), "");
+  EXPECT_GT(kb.Polls(), 0u);
+  close(p[0]);
+  close(p[1]);
+}
+
 }  // namespace

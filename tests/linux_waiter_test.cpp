@@ -7,28 +7,21 @@
 #include <unistd.h>
 
 #include <stdexcept>
-#include <string_view>
 
 #include "platform/keyboard.h"
 #include "platform/linux_waiter.h"
-#include "platform/serial_line.h"
+#include "platform/waited_line.h"
 
 namespace {
 
 constexpr double kLong = 1e6;
 constexpr unsigned kWatchdogSeconds = 30;
 
-class StubLine : public platform::SerialLine {
+class StubLine : public platform::WaitedLine {
  public:
-  void Open(int, int, int, int32_t, int) override {}
-  void Close() override {}
-  void FlushInput() override {}
   int DataWaiting() override { return held; }
-  int ReadByte() override { return 0; }
-  int CarrierLost() override { return 0; }
-  void Send(std::string_view) override {}
-  bool TakeCarrierLossEvent() override { return false; }
   int PollFd() const override { return fd; }
+  void WaitSaw(int, bool) override {}
   int fd = -1;
   int held = 0;  // bytes already in the line's own buffer
 };

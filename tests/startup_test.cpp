@@ -254,7 +254,7 @@ TEST(ConfigurationError, LocalLinesOnlyThenEndAfterTwoSeconds) {
   FakeShell shell;
   FakeRandom random;
   terminal::Console console{std::make_unique<BellCounter>(bells)};
-  door::Door d{door::PlatformServices{line, console, keyboard, clock, waiter, shell, random,
+  door::Door d{door::PlatformServices{line, line, console, keyboard, clock, waiter, shell, random,
                                       dir / "trakka.cfg"}};
 
   EXPECT_TRUE(EndsProgram([&] { d.DoorInit(); }));

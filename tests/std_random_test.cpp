@@ -49,7 +49,7 @@ TEST(StdRandomTest, RaceDrawIsUniformOverOneToFive) {
   for (double step : steps) {
     testing_support::TestDoor t;
     platform::StdRandom generator;
-    door::Door door(door::PlatformServices{t.line, t.console, t.keyboard, t.clock, t.waiter, t.shell,
+    door::Door door(door::PlatformServices{t.line, t.line, t.console, t.keyboard, t.clock, t.waiter, t.shell,
                                            generator, ""});
     game::Game game(door);
     constexpr int kDraws = 25000;

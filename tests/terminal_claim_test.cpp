@@ -29,6 +29,7 @@ enum class Line {
   kStandardInput,   // a descriptor of its own on fd 0
   kStandardOutput,  // the same on fd 1
   kOtherTerminal,   // a second pty
+  kDevTty,          // /dev/tty: the controlling terminal under another name
 };
 
 struct ClaimCase {
@@ -87,6 +88,10 @@ TEST_P(ClaimTerminal, TakesTheControllingTerminalUnlessTheLineIsTheDoorsOwn) {
         case Line::kOtherTerminal:
           lineFd = open(other.path().c_str(), O_RDWR | O_NOCTTY);
           break;
+        case Line::kDevTty:
+          lineFd = open("/dev/tty", O_RDWR | O_NOCTTY);
+          if (lineFd < 0) _exit(13);
+          break;
       }
       if (lineFd >= 0) claim.LineOpened(lineFd, lineFd);
       taken = claim.Get() != nullptr;
@@ -122,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"LineIsThePipeOnStandardInput", true, Stdio::kPipe, Line::kStandardInput, false},
         ClaimCase{"LineIsAnotherTerminal", true, Stdio::kTerminal, Line::kOtherTerminal, true},
         ClaimCase{"LineElsewhereStdioNull", true, Stdio::kNull, Line::kOtherTerminal, true},
+        ClaimCase{"LineIsDevTty", true, Stdio::kNull, Line::kDevTty, false},
+        ClaimCase{"LineIsDevTtyOnTheTerminal", true, Stdio::kTerminal, Line::kDevTty, false},
+        ClaimCase{"TakenEarlyThenTheLineIsDevTty", true, Stdio::kNull, Line::kDevTty, false, true},
         ClaimCase{"NoControllingTerminal", false, Stdio::kNull, Line::kNotTried, false},
         // Nothing should need the screen before the line is tried; if something
         // did, the line being the terminal still wins.

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/line_transport.h"
 #include "platform/random.h"
 #include "platform/serial_line.h"
 #include "platform/shell.h"
@@ -17,7 +18,8 @@
 
 namespace testing_support {
 
-struct IdleLine : platform::SerialLine {
+// Its own transport too, which opens nothing either.
+struct IdleLine : platform::SerialLine, platform::LineTransport {
   void Open(int, int, int, int32_t, int) override {}
   void Close() override {}
   void FlushInput() override {}
@@ -25,7 +27,21 @@ struct IdleLine : platform::SerialLine {
   int ReadByte() override { return 0; }
   int CarrierLost() override { return 0; }
   void Send(std::string_view) override {}
+  void Flush() override {}
   bool TakeCarrierLossEvent() override { return false; }
+  void DropHeldSend() override {}
+  void Release() override {}
+
+  void OpenHandle(int, int32_t, int, int32_t, int) override {}
+  void OpenConnect(const std::string&, int32_t, int) override {}
+  void OpenRlogin() override {}
+  bool ReadRloginHandshake(double, terminal::RloginHandshake&) override { return false; }
+  std::string PeerAddress() const override { return {}; }
+  void SetUtf8(bool) override {}
+  void SetGlyphStandIns(bool) override {}
+  void FilterKeys(bool) override {}
+  double WaitHint() const override { return -1; }
+  bool ReopenTellsCarrier() const override { return true; }
 };
 
 struct IdleKeyboard : platform::Keyboard {

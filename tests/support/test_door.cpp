@@ -5,7 +5,7 @@
 namespace testing_support {
 
 TestDoor::TestDoor(std::string commandLine)
-    : door(door::PlatformServices{line, console, keyboard, clock, waiter, shell, random,
+    : door(door::PlatformServices{line, line, console, keyboard, clock, waiter, shell, random,
                                   std::move(commandLine)}) {}
 
 void TestDoor::Start(bool ansi, bool local) {
