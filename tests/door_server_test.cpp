@@ -371,7 +371,10 @@ TEST(DoorServer, TheRloginClientInTheStandardForm) {
   int status = -1;
   pid_t ended = 0;
   for (int i = 0; i < 100 && ended == 0; ++i) {
-    until("\x01 never shown", 0.1);
+    // Once the client has closed its terminal it may still be exiting: wait
+    // for it here, since a read of the closed terminal returns at once.
+    if (closed) poll(nullptr, 0, 100);
+    else until("\x01 never shown", 0.1);
     ended = waitpid(pid, &status, WNOHANG);
   }
   if (ended == 0) {
