@@ -97,7 +97,7 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv) {
   keys_ = std::make_unique<NodeKeyboard>(*keyboard_, *server_);
   waiter_ = std::make_unique<LinuxWaiter>(*line_, *keyboard_);
   waiter_->AddSource(server_.get());
-  shell_ = std::make_unique<LinuxShell>(nullptr);
+  shell_ = std::make_unique<LinuxShell>(nullptr, [this] { return waiter_->StopRequested(); });
   random_ = std::make_unique<StdRandom>();
 }
 

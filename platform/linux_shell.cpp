@@ -3,13 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/error_numbers.h"
 #include "platform/run_time_error.h"
@@ -85,6 +89,54 @@ void CloseAboveStandardOnExec() {
   _exit(127);
 }
 
+// How long a shell hung up by the host's stop may take to go before it is killed.
+constexpr int kHangUpMillis = 3000;
+// How often a wait without the stop's wake-up (a signal landing just before
+// the wait began) looks at the stop again.
+constexpr int kStopLookMillis = 1000;
+
+// As a terminal hang-up would: the shell, and the job-control group it made its own.
+void HangUp(pid_t pid) {
+  if (getpgid(pid) == pid) kill(-pid, SIGHUP);
+  kill(pid, SIGHUP);
+  kill(pid, SIGCONT);  // a stopped shell must run to take it
+}
+
+// Waits for the child; when stop() turns true (the host's SIGTERM or SIGHUP)
+// the shell is hung up and given kHangUpMillis, then killed: the door must end
+// for its host whatever the sysop left running.
+void WaitForChild(pid_t pid, int& status, const std::function<bool()>& stop) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool hungUp = false;
+  int left = kHangUpMillis;
+  for (;;) {
+    if (!hungUp && stop && stop()) {
+      HangUp(pid);
+      hungUp = true;
+    }
+    const pid_t got = waitpid(pid, &status, pidfd >= 0 || hungUp ? WNOHANG : 0);
+    if (got == pid || (got < 0 && errno != EINTR)) break;
+    if (got == 0 && hungUp && left <= 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    if (got == 0) {
+      const int slice = hungUp ? std::min(left, 100) : kStopLookMillis;
+      if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        poll(&p, 1, slice);  // a signal cuts it short, so the stop is seen at once
+      } else {
+        timespec nap{0, static_cast<long>(std::min(slice, 100)) * 1000000L};
+        nanosleep(&nap, nullptr);
+      }
+      if (hungUp) left -= std::min(left, 100);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+}
+
 }  // namespace
 
 std::string LinuxShell::ShellPath() {
@@ -92,7 +144,7 @@ std::string LinuxShell::ShellPath() {
   return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
 }
 
-void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
+void LinuxShell::RunAndWait(const std::string& program, int terminalFd, const std::function<bool()>& stop) {
   // The child reports a failed exec through this pipe; a successful exec
   // closes it (close-on-exec), which the parent reads as end of file.
   int report[2];
@@ -114,8 +166,7 @@ void LinuxShell::RunAndWait(const std::string& program, int terminalFd) {
   } while (got < 0 && errno == EINTR);
   close(report[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  WaitForChild(pid, status, stop);
   // A job-control shell moves the terminal to its own process group; if it
   // left it there, the door would be stopped at its next write.
   if (foreground >= 0 && foreground == getpgrp() && tcgetpgrp(terminalFd) != foreground) {
@@ -136,7 +187,7 @@ void LinuxShell::RunInteractive() {
     LocalTerminal* terminal;
     ~Resume() { terminal->Resume(); }
   } resume{terminal_};
-  RunAndWait(ShellPath(), terminal_->Fd());
+  RunAndWait(ShellPath(), terminal_->Fd(), stop_);
 }
 
 }  // namespace platform

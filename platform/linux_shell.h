@@ -4,10 +4,15 @@
 // (RunTimeError 53 when the program is missing, 70 when it may not be run).
 // The shell gets the terminal as descriptors 0-2 and no other descriptor.
 // Without a local terminal (headless, or the terminal is the caller's line)
-// nothing is run: there is no sysop at a keyboard to use it.
+// nothing is run: there is no sysop at a keyboard to use it. A stop asked of
+// the door meanwhile (the host's SIGTERM or SIGHUP) hangs the shell up, and
+// kills it when it has not gone within a few seconds: the door ends for its
+// host, with the drop file written back, whatever the sysop left running.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/local_terminal.h"
 #include "platform/shell.h"
@@ -16,7 +21,9 @@ namespace platform {
 
 class LinuxShell : public Shell {
  public:
-  explicit LinuxShell(LocalTerminal* terminal) : terminal_(terminal) {}
+  // stop: whether the door has been asked to stop (empty: never asked).
+  explicit LinuxShell(LocalTerminal* terminal, std::function<bool()> stop = {})
+      : terminal_(terminal), stop_(std::move(stop)) {}
   void RunInteractive() override;
   // The terminal the shell runs on, once the door has one.
   void SetTerminal(LocalTerminal* terminal) { terminal_ = terminal; }
@@ -27,10 +34,11 @@ class LinuxShell : public Shell {
   // door's own) and nothing else open (the caller's connection and files a
   // host leaked stay the door's), and waits for it. SIGINT and SIGQUIT are ignored by the door
   // meanwhile and have their found dispositions in the program.
-  static void RunAndWait(const std::string& program, int terminalFd);
+  static void RunAndWait(const std::string& program, int terminalFd, const std::function<bool()>& stop = {});
 
  private:
   LocalTerminal* terminal_;
+  std::function<bool()> stop_;
 };
 
 }  // namespace platform

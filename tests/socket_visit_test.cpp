@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -363,6 +364,62 @@ TEST(SocketDoorUnderAHostsConsole, SysopsShellGetsOnlyItsTerminal) {
   const std::string job = node.Read("job");
   if (!job.empty()) kill(std::stoi(job), SIGKILL);
 }
+
+// The host stops the door (SIGTERM) while the sysop's F5 shell runs: the
+// shell is hung up as a terminal hang-up would, or killed when it will not
+// go, and the door ends for its host instead of waiting on the shell.
+struct ShellAtStop {
+  const char* name;
+  const char* script;  // the marker shell; writes its pid to "shell" once running
+  const char* mark;    // what it leaves in "hup" when hung up, empty when it ignores it
+};
+
+void PrintTo(const ShellAtStop& shell, std::ostream* out) { *out << shell.name; }
+
+class SysopsShellAtTheHostsStop : public ::testing::TestWithParam<ShellAtStop> {};
+
+TEST_P(SysopsShellAtTheHostsStop, EndsTheShellAndTheVisit) {
+  TempDir node;
+  const std::string door32 =
+      CrLf({"2", "4", "38400", "Harbour BBS 2.1", "12", "Jane Doe", "Jane", "100", "45", "1", "3"});
+  node.Write("DOOR32.SYS", door32);
+  node.Write("trakka.cfg", "DOOR32.SYS\r\nHarbour Lights\r\nSam\r\nSysop\r\n");
+  node.Write("shell.sh", GetParam().script);
+  chmod((node / "shell.sh").c_str(), 0755);
+  PtyPair console(PtyPair::Options{false, true, 25, 80});
+  ASSERT_TRUE(console.ok());
+  CallerConnection connection(CallerConnection::kTcp);
+  ASSERT_TRUE(connection.ok());
+  const pid_t pid = StartUnderConsole(node, console, connection, node / "shell.sh");
+  ASSERT_GT(pid, 0);
+  connection.CloseHost();
+  console.CloseSlave();
+  auto sysopTerminal = std::make_unique<SysopTerminal>(console.master());
+  TelnetPeer peer(connection.caller);
+  ASSERT_TRUE(peer.WaitForText("to Continue"));
+  ASSERT_EQ(write(console.master(), "\x1b[15~", 5), 5);  // F5 on the sysop's keyboard
+  bool running = false;
+  for (int i = 0; i < 200 && !running; ++i) {
+    running = !node.Read("shell").empty();
+    if (!running) poll(nullptr, 0, 50);
+  }
+  ASSERT_TRUE(running) << "the shell never started";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, 12), 0) << "the door waited on the sysop's shell after the host's stop";
+  EXPECT_EQ(node.Read("hup"), GetParam().mark);
+  EXPECT_EQ(node.Read("DOOR32.SYS"), door32);
+  sysopTerminal.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, SysopsShellAtTheHostsStop,
+    ::testing::Values(
+        ShellAtStop{"GoesWhenHungUp",
+                    "#!/bin/sh\ntrap 'echo hup > hup; exit 0' HUP\necho $$ > shell\nwhile :; do sleep 1; done\n",
+                    "hup\n"},
+        ShellAtStop{"IgnoresTheHangUpAndIsKilled",
+                    "#!/bin/sh\ntrap '' HUP TERM\necho $$ > shell\nwhile :; do sleep 1; done\n", ""}),
+    [](const ::testing::TestParamInfo<ShellAtStop>& info) { return std::string(info.param.name); });
 
 // The telnet state goes back to the host as the door found it: what the
 // door's negotiation turned on is off again after the visit; what the host
