@@ -12,24 +12,22 @@ constexpr double kSlack = 1e-9;
 
 class CallerKeys::Sink : public EscapeHandler {
  public:
-  Sink(std::string& out, bool& afterCr) : out_(out), afterCr_(afterCr) {}
+  Sink(std::string& out, EnterPair& enter) : out_(out), enter_(enter) {}
 
   void Text(std::string_view run) override {
     out_ += run;
-    afterCr_ = false;
+    enter_.Break();
   }
   void Control(uint8_t byte) override {
-    const bool pairEnd = afterCr_ && (byte == '\n' || byte == 0);
-    afterCr_ = byte == '\r';
-    if (pairEnd) return;
+    if (enter_.Ends(byte)) return;
     out_ += static_cast<char>(byte == '\n' ? '\r' : byte);
   }
-  void Escape(const EscapeSequence&) override { afterCr_ = false; }
-  void Csi(const EscapeSequence&) override { afterCr_ = false; }
+  void Escape(const EscapeSequence&) override { enter_.Break(); }
+  void Csi(const EscapeSequence&) override { enter_.Break(); }
 
  private:
   std::string& out_;
-  bool& afterCr_;
+  EnterPair& enter_;
 };
 
 void CallerKeys::Resolve(std::string& out, double now) {
@@ -38,7 +36,7 @@ void CallerKeys::Resolve(std::string& out, double now) {
   if (parser_.AfterLoneEsc()) {
     if (quiet < kEscQuiet) return;
     out += '\x1b';
-    afterCr_ = false;
+    enter_.Break();
   } else if (quiet < kSequenceQuiet) {
     return;
   }
@@ -49,7 +47,7 @@ std::string CallerKeys::Feed(std::string_view bytes, double now) {
   std::string out;
   Resolve(out, now);
   if (bytes.empty()) return out;
-  Sink sink(out, afterCr_);
+  Sink sink(out, enter_);
   parser_.Feed(bytes, sink);
   lastByte_ = now;
   return out;

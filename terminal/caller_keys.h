@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/enter_pair.h"
 #include "terminal/escape_parser.h"
 
 namespace terminal {
@@ -38,7 +39,9 @@ class CallerKeys {
 
   EscapeParser parser_{kAllControls, true};
   double lastByte_ = 0;
-  bool afterCr_ = false;
+  // Every line has this filter, so the pair is judged here; the telnet codec
+  // judges it too, for the probe's time when this filter is off.
+  EnterPair enter_;
 };
 
 }  // namespace terminal

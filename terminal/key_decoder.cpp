@@ -235,6 +235,8 @@ std::string KeyDecoder::Next(double now) {
     }
     std::string_view unit = view.substr(0, u.length);
     start_ += u.length;
+    // Not the caller's EnterPair: on the sysop's terminal NUL is Ctrl-@, a
+    // key of its own even after a CR, and only a CR LF is one Enter.
     bool lfAfterCr = afterCr_ && unit == "\n";
     afterCr_ = unit == "\r";
     if (lfAfterCr) continue;

@@ -68,16 +68,12 @@ std::string TelnetCodec::Decode(std::string_view wire, std::string& replies) {
   for (char c : wire) {
     const auto b = static_cast<uint8_t>(c);
     switch (state_) {
-      case State::Cr:
-        state_ = State::Data;
-        if (b == 0 || b == '\n') break;  // the second half of one Enter
-        [[fallthrough]];
       case State::Data:
         if (b == kIac) {
           state_ = State::Iac;
-        } else {
+          enter_.Break();
+        } else if (!enter_.Ends(b)) {
           data += c;
-          if (b == '\r') state_ = State::Cr;
         }
         break;
       case State::Iac:

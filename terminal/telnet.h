@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/enter_pair.h"
+
 namespace terminal {
 
 namespace telnet {
@@ -40,12 +42,16 @@ class TelnetCodec {
   std::string Closing();
 
  private:
-  enum class State : uint8_t { Data, Cr, Iac, Option, Sub, SubIac };
+  enum class State : uint8_t { Data, Iac, Option, Sub, SubIac };
   // Per option and side: off, asked for (waiting for the answer), on.
   enum class Side : uint8_t { Off, Asked, On };
   void Negotiate(uint8_t verb, uint8_t option, std::string& replies);
 
   State state_ = State::Data;
+  // The caller-keys filter judges the pair as well, but it is off while the
+  // door reads a terminal's answer in the probe; an Enter's CR read there and
+  // its LF after the filter is back on must not make a second Enter.
+  EnterPair enter_;
   uint8_t verb_ = 0;
   Side ours_[256] = {};    // options the door performs (WILL / WONT)
   Side theirs_[256] = {};  // options the caller's client performs (DO / DONT)

@@ -81,3 +81,18 @@ TEST(PipelineRoom, NeverMoreThanTheRingTakes) {
 }
 
 }  // namespace
+
+// The probe reads a terminal's answer with the key filter off: an Enter whose
+// CR came then and whose LF comes once the filter is back on is one Enter.
+TEST(PipelineEnter, ATelnetEnterSplitAcrossTheProbeIsOneKey) {
+  LinePipeline p;
+  p.SetTelnet(true);
+  p.FilterKeys(false);
+  p.Receive("\r", 0);
+  ASSERT_FALSE(p.Empty());
+  EXPECT_EQ(p.Take(), '\r');
+  p.FilterKeys(true);
+  p.Receive("\n", 0);
+  p.Tick(20.0);
+  EXPECT_TRUE(p.Empty()) << "the LF ending the probe's Enter became a second Enter";
+}
