@@ -8,6 +8,7 @@
 #include <map>
 
 #include "door/door.h"
+#include "door/doorsys_layout.h"
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
 #include "door/program_end.h"
@@ -26,12 +27,10 @@ std::string CentringPad(const std::string& measured) {
   return std::string(static_cast<size_t>(RoundHalfEven((80.0 - static_cast<double>(length)) / 2)), ' ');
 }
 
-std::string YesNo(bool on) { return on ? "Y" : "N"; }
-
 // The lines, each ended by CR LF; a line whose number did not fit its field
 // when read (kept, by line number) goes back as the BBS wrote it, not as
 // the 0 the field was left at.
-std::string Lines(std::initializer_list<std::string> lines, const std::map<size_t, std::string>& kept) {
+std::string Lines(const std::vector<std::string>& lines, const std::map<size_t, std::string>& kept) {
   std::string out;
   size_t n = 0;
   for (const std::string& line : lines) {
@@ -55,24 +54,6 @@ std::string PcboardRecord(const DoorState& s) {
   PutRecordInt16(rec, 54, s.MinutesUsed);
   PutRecordInt16(rec, 109, s.MinutesLeft);
   return rec;
-}
-
-std::string DoorSysText(const DoorState& s, const std::map<size_t, std::string>& kept) {
-  return Lines({s.ComPortText, s.BaudText, Decimal(s.DataBits), Decimal(s.NodeNumber), s.PortSpeed,
-                YesNo(s.LocalDisplay == -1), YesNo(s.PrinterOn == -1), YesNo(s.PageBell == -1),
-                YesNo(s.CallerAlarm == -1), s.CallerName, s.CallerCity, s.HomePhone, s.DataPhone,
-                s.CallerPassword, Decimal(s.SecurityLevel), Decimal(s.TimesOn), s.LastCallDate,
-                s.SecondsLeft, Decimal(s.MinutesLeft), s.GraphicsText == "Y" ? "GR" : "NG",
-                Decimal(s.PageLength), s.ExpertMode, s.ConferenceList, Decimal(s.ConferenceNumber),
-                s.ExpireDate, Decimal(s.UserRecord), s.Protocol, Decimal(s.Uploads),
-                Decimal(s.Downloads), RealText(s.DailyK), RealText(s.MaxDailyK), s.BirthDate,
-                s.MainPath, s.GenPath, s.DropSysopName, s.CallerAlias, s.EventTime,
-                YesNo(s.ErrorCorrected == 1), s.AnsiNgFlag, YesNo(s.RecordLocking == 1),
-                Decimal(s.DefaultColor), Decimal(s.TimeCredits), s.LastScanDate, s.LogonTime,
-                s.LastCallTime, Decimal(s.MaxDailyFiles), Decimal(s.FilesToday),
-                RealText(s.TotalKUp), RealText(s.TotalKDown), s.UserComment,
-                Decimal(s.DoorsOpened), Decimal(s.MessagesLeft)},
-               kept);
 }
 
 std::string CallInfoText(const DoorState& s, const std::string& timeNow,
@@ -132,7 +113,7 @@ void Door::DoorExit(const std::string& answer) {
       platform::ReplaceFile(s.DropFilePath,
                             CallInfoText(s, platform::HourMinuteText(p_.clock.Now()), unconvertedLines_));
     } else if (s.DropDoorSys == 1) {
-      platform::ReplaceFile(s.DropFilePath, DoorSysText(s, unconvertedLines_));
+      platform::ReplaceFile(s.DropFilePath, Lines(DoorSysLines(s), unconvertedLines_));
     }
     // DOOR32.SYS: hosts never read it back, so it stays as they wrote it.
     // No kind set: the error came before any reader began, and there is no
