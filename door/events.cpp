@@ -69,6 +69,11 @@ bool Door::ServeEvents(const platform::ClockReading& reading) {
   if (events_.carrierArmed && p_.line.TakeCarrierLossEvent()) CarrierLost();
 
   for (std::string key = p_.keyboard.ReadKey(); !key.empty(); key = p_.keyboard.ReadKey()) {
+    // The shell takes the node's own terminal; a console has none to lend it.
+    if (p_.keyboard.LastKeyFromConsole() && terminal::ScanCodeOf(key) == terminal::scan::kF5) {
+      p_.keyboard.TellConsole("F5: the sysop's shell runs only on the node's own terminal, not over a console.");
+      continue;
+    }
     SysopKey sk;
     if (SysopKeyOf(key, sk) && events_.keyEnabled[static_cast<int>(sk)]) {
       handled = true;

@@ -19,7 +19,6 @@
 #include "platform/monotonic.h"
 #include "terminal/console_frames.h"
 #include "terminal/cp437.h"
-#include "terminal/keys.h"
 #include "terminal/viewer_frame.h"
 
 namespace platform {
@@ -273,10 +272,8 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
       if (!c.attached || payload.empty()) break;
       if (&c != holder_) {
         Tell(c, "Watching: another console has the keyboard; this key was not sent.");
-      } else if (terminal::ScanCodeOf(payload) == terminal::scan::kF5) {
-        Tell(c, "F5: the sysop's shell runs only on the node's own terminal, not over a console.");
       } else if (keys_.size() < kMaxKeys) {
-        keys_.push_back(payload);
+        keys_.push_back({payload, &c});
       }
       break;
     default:
@@ -356,6 +353,9 @@ void ConsoleServer::Sweep() {
       holder_ = nullptr;
       lostHolder = true;
     }
+    for (Key& k : keys_)
+      if (k.from == &c) k.from = nullptr;  // its keys stay; there is no one to answer
+    if (lastKeyFrom_ == &c) lastKeyFrom_ = nullptr;
     it = clients_.erase(it);
   }
   if (!lostHolder) return;
@@ -376,10 +376,18 @@ std::string ConsoleServer::TakeKey() {
     Read(*holder_);
     Sweep();
   }
+  lastKeyFrom_ = nullptr;
   if (keys_.empty()) return {};
-  std::string k = std::move(keys_.front());
+  std::string k = std::move(keys_.front().code);
+  lastKeyFrom_ = keys_.front().from;
   keys_.pop_front();
   return k;
+}
+
+void ConsoleServer::TellKeySender(const std::string& text) {
+  if (lastKeyFrom_ == nullptr) return;
+  Tell(*lastKeyFrom_, text);
+  Flush(*lastKeyFrom_);
 }
 
 bool ConsoleServer::HoldsKeyboard() const { return holder_ != nullptr && !holder_->closeWhenSent; }

@@ -16,8 +16,8 @@
 // is painted whole once it has taken the rest. A console's socket is read a
 // bounded amount per wake-up, so a flood never keeps the node from its
 // caller. Keys come from the one console holding the keyboard (the first
-// attached; the next when it leaves; the others are told). The sysop's
-// shell (F5) is not run over a console: that console is told why. The
+// attached; the next when it leaves; the others are told); the door may
+// answer the console a key came from (it runs no shell over one). The
 // socket goes at every end: this object's destruction, and a fatal signal
 // (through the local terminal's last-resort restore). With no console
 // connected it costs one descriptor in the wait and nothing else.
@@ -53,6 +53,8 @@ class ConsoleServer : public WaitSource {
   void Held() override { console_.Present(); }
   // A key from the console holding the keyboard, empty when none.
   std::string TakeKey();
+  // A notice to the console the last key taken came from, if it is still here.
+  void TellKeySender(const std::string& text);
   // Whether an attached console holds the keyboard.
   bool HoldsKeyboard() const;
   bool Listening() const { return listenFd_ >= 0; }
@@ -81,7 +83,12 @@ class ConsoleServer : public WaitSource {
   gid_t group_ = static_cast<gid_t>(-1);
   std::vector<std::unique_ptr<Client>> clients_;
   Client* holder_ = nullptr;
-  std::deque<std::string> keys_;
+  struct Key {
+    std::string code;
+    Client* from;  // null once that console has gone
+  };
+  std::deque<Key> keys_;
+  Client* lastKeyFrom_ = nullptr;
   bool readSinceWait_ = false;  // the holder's socket was read since the last wait
 };
 

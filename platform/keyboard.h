@@ -29,6 +29,11 @@ class Keyboard {
   // Whether a sysop is at some keyboard of the node: false once the last
   // one has gone (a headless node's console detached, a terminal hung up).
   virtual bool SysopPresent() const { return true; }
+  // Whether the key ReadKey gave last came from a console over its socket
+  // rather than from a terminal of the node's own.
+  virtual bool LastKeyFromConsole() const { return false; }
+  // Tells the console that key came from why the door did not act on it.
+  virtual void TellConsole(const std::string& text) { (void)text; }
 };
 
 }  // namespace platform

@@ -20,8 +20,11 @@ class NodeKeyboard : public Keyboard {
   NodeKeyboard(Keyboard& local, ConsoleServer& server) : local_(local), server_(server) {}
   std::string ReadKey() override {
     std::string key = local_.ReadKey();
-    return key.empty() ? server_.TakeKey() : key;
+    fromConsole_ = key.empty();
+    return fromConsole_ ? server_.TakeKey() : key;
   }
+  bool LastKeyFromConsole() const override { return fromConsole_; }
+  void TellConsole(const std::string& text) override { server_.TellKeySender(text); }
   int PollFd() const override { return local_.PollFd(); }
   double WaitHint() const override { return local_.WaitHint(); }
   bool SysopPresent() const override { return local_.PollFd() >= 0 || server_.HoldsKeyboard(); }
@@ -29,6 +32,7 @@ class NodeKeyboard : public Keyboard {
  private:
   Keyboard& local_;
   ConsoleServer& server_;
+  bool fromConsole_ = false;
 };
 
 }  // namespace

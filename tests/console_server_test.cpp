@@ -311,6 +311,50 @@ TEST_F(ConsoleSocket, AFloodOfKeysIsReadABoundedAmountPerWakeUp) {
   close(flood);
 }
 
+// The door answers the console a key came from: only that one is told, and
+// a key whose console has gone since is still taken, with no one to tell.
+TEST_F(ConsoleSocket, TheConsoleAKeyCameFromIsTheOneTold) {
+  auto server = Serve();
+  const int holder = Open();
+  Pump(*server, 100);
+  const int watcher = Open();
+  Pump(*server, 100);
+  const std::string key = terminal::EncodeConsoleMessage(ConsoleMessage::kKey, "k");
+  SendAll(holder, key);
+  std::string taken;
+  for (int i = 0; i < 200 && taken.empty(); ++i) {
+    Pump(*server, 5);
+    taken = server->TakeKey();
+  }
+  ASSERT_EQ(taken, "k");
+  server->TellKeySender("not acted on");
+  Received held, watched;
+  for (int i = 0; i < 200 && !held.Has(ConsoleMessage::kNotice, "not acted on"); ++i) {
+    Pump(*server, 5);
+    held.Take(holder);
+  }
+  EXPECT_TRUE(held.Has(ConsoleMessage::kNotice, "not acted on"));
+  Pump(*server, 50);
+  watched.Take(watcher);
+  EXPECT_FALSE(watched.Has(ConsoleMessage::kNotice, "not acted on")) << "the watching console was told";
+
+  SendAll(holder, key);
+  for (int i = 0; i < 20; ++i) Pump(*server, 5);  // read, not taken
+  close(holder);
+  for (int i = 0; i < 200 && !watched.Has(ConsoleMessage::kNotice, "You have the keyboard now"); ++i) {
+    Pump(*server, 5);
+    watched.Take(watcher);
+  }
+  ASSERT_TRUE(watched.Has(ConsoleMessage::kNotice, "You have the keyboard now"))
+      << "the first console's leaving was seen";
+  EXPECT_EQ(server->TakeKey(), "k") << "the key of a console that left is still the door's";
+  server->TellKeySender("gone");  // its console is gone: nothing to tell, nothing touched
+  Pump(*server, 50);
+  watched.Take(watcher);
+  EXPECT_FALSE(watched.Has(ConsoleMessage::kNotice, "gone"));
+  close(watcher);
+}
+
 // With a console group, other users share a bounded number of places; the
 // node's own user always finds one.
 TEST_F(ConsoleSocket, TheNodesOwnUserAlwaysFindsRoom) {
