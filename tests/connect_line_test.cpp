@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/as_user.h"
 #include "tests/support/drop_fixtures.h"
 #include "tests/support/rlogin_caller.h"
 #include "tests/support/temp_dir.h"
@@ -72,16 +73,9 @@ pid_t StartDoor(const TempDir& node, const std::string& com1, const std::vector<
   return pid;
 }
 
-int WaitExit(pid_t pid, double seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    poll(nullptr, 0, 50);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
+// The door's exit status, 0-255; -1 when it was killed or had to be, not
+// ended within the bound.
+int WaitExit(pid_t pid, double seconds) { return testing_support::WaitFor(pid, seconds); }
 
 void WriteNode(const TempDir& node) {
   node.Write("trakka.cfg", testing_support::CrLfText({"DOOR.SYS", "Harbour\xFFLights", "Sam", "Sysop"}));

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/as_user.h"
 #include "tests/support/caller_connection.h"
 #include "tests/support/caller_screen.h"
 #include "tests/support/pty_pair.h"
@@ -161,16 +162,9 @@ pid_t StartDoor(const TempDir& node, int host, int caller) {
   return pid;
 }
 
-int WaitExit(pid_t pid, double seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    poll(nullptr, 0, 50);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
+// The door's exit status, 0-255; -1 when it was killed or had to be, not
+// ended within the bound.
+int WaitExit(pid_t pid, double seconds) { return testing_support::WaitFor(pid, seconds); }
 
 class SocketVisit : public ::testing::TestWithParam<bool> {};  // TCP rather than a socket pair
 
