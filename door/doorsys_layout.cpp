@@ -74,7 +74,9 @@ constexpr Line kLayout[kDoorSysLines] = {
               [](const DoorState& s) -> std::string { return Decimal(s.SecurityLevel); }},
     /* 16 */ {[](DoorState& s, const std::string& v) { s.TimesOn = TextToInt16(v); },
               [](const DoorState& s) -> std::string { return Decimal(s.TimesOn); }},
-    /* 17 */ {[](DoorState& s, const std::string& v) { s.LastCallDate = LeftPart(v, 2) + "-" + MidPart(v, 4, 2) + "-" + RightPart(v, 2); },
+    /* 17 */ {[](DoorState& s, const std::string& v) {
+                s.LastCallDate = LeftPart(v, 2) + "-" + MidPart(v, 4, 2) + "-" + RightPart(v, 2);
+              },
               [](const DoorState& s) -> std::string { return s.LastCallDate; }},
     /* 18 */ {[](DoorState& s, const std::string& v) { s.SecondsLeft = v; },
               [](const DoorState& s) -> std::string { return s.SecondsLeft; }},
