@@ -11,6 +11,7 @@
 #include "door/doorsys_layout.h"
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
+#include "door/pcboard_layout.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
 #include "platform/file_operations.h"
@@ -41,18 +42,16 @@ std::string Lines(const std::vector<std::string>& lines, const std::map<size_t, 
 }
 
 std::string PcboardRecord(const DoorState& s) {
+  using namespace pcboard;
   std::string rec = s.PcbRecord;
-  rec.resize(128, ' ');
-  auto flag = [](int16_t v) { return v == -1 ? std::string("-1") : std::string(" 0"); };
-  PutRecordText(rec, 0, 2, flag(s.LocalDisplay));
-  PutRecordText(rec, 2, 2, flag(s.PrinterOn));
-  PutRecordText(rec, 4, 2, flag(s.PageBell));
-  PutRecordText(rec, 6, 2, flag(s.CallerAlarm));
-  PutRecordText(rec, 8, 1, s.SysopFlag);
-  PutRecordText(rec, 11, 1, s.GraphicsText);
-  PutRecordText(rec, 12, 1, s.NodeChat);
-  PutRecordInt16(rec, 54, s.MinutesUsed);
-  PutRecordInt16(rec, 109, s.MinutesLeft);
+  rec.resize(kRecordSize, ' ');
+  auto put = [&rec](Field at, const std::string& text) { PutRecordText(rec, at.offset, at.width, text); };
+  for (const Switch& sw : kSwitches) put(sw.at, s.*sw.value == -1 ? "-1" : " 0");
+  put(kSysop, s.SysopFlag);
+  put(kGraphics, s.GraphicsText);
+  put(kNodeChat, s.NodeChat);
+  PutRecordInt16(rec, kMinutesUsed.offset, s.MinutesUsed);
+  PutRecordInt16(rec, kMinutes.offset, s.MinutesLeft);
   return rec;
 }
 

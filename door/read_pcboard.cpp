@@ -4,6 +4,7 @@
 #include "door/door.h"
 #include "door/drop_file_forms.h"
 #include "door/number_forms.h"
+#include "door/pcboard_layout.h"
 #include "door/program_end.h"
 #include "door/text_case.h"
 #include "platform/file_operations.h"
@@ -12,12 +13,13 @@
 namespace door {
 namespace {
 
-constexpr size_t kRecordSize = 128;
+using pcboard::kRecordSize;
 constexpr size_t kUserRecordSize = 400;
 
 std::string Field(const std::string& record, size_t offset, size_t width) {
   return record.substr(offset, width);
 }
+std::string Field(const std::string& record, pcboard::Field at) { return Field(record, at.offset, at.width); }
 
 int16_t MinusOneFlag(const std::string& text) { return text == "-1" ? -1 : 0; }
 
@@ -30,30 +32,27 @@ void Door::ReadPcboardSys() {
   const std::string rec = platform::ReadRecord(s.DropFilePath, 1, kRecordSize);
   s.PcbRecord = rec;
   dropFileUnread_ = false;
-  s.ConnectSpeed = UpperCase(Trim(Field(rec, 18, 5)));
-  s.PortSpeed = Trim(Field(rec, 13, 5));
+  s.ConnectSpeed = UpperCase(Trim(Field(rec, pcboard::kConnectSpeed)));
+  s.PortSpeed = Trim(Field(rec, pcboard::kPortSpeed));
   if (s.ConnectSpeed.empty()) throw ProgramEnd{};  // the BBS gave no caller: end silently
 
-  s.LocalDisplay = MinusOneFlag(Field(rec, 0, 2));
-  s.PrinterOn = MinusOneFlag(Field(rec, 2, 2));
-  s.PageBell = MinusOneFlag(Field(rec, 4, 2));
-  s.CallerAlarm = MinusOneFlag(Field(rec, 6, 2));
-  s.SysopFlag = Trim(Field(rec, 8, 1));
-  s.ErrorCorrected = Field(rec, 9, 2) == "-1" ? 1 : 0;
-  bool graphics = Field(rec, 11, 1) == "Y";
+  for (const pcboard::Switch& sw : pcboard::kSwitches) s.*sw.value = MinusOneFlag(Field(rec, sw.at));
+  s.SysopFlag = Trim(Field(rec, pcboard::kSysop));
+  s.ErrorCorrected = Field(rec, pcboard::kErrorCorrected) == "-1" ? 1 : 0;
+  bool graphics = Field(rec, pcboard::kGraphics) == "Y";
   s.GraphicsText = graphics ? "Y" : "N";
   s.AnsiMode = graphics ? -1 : 0;
-  s.NodeChat = Field(rec, 12, 1);
-  s.UserRecord = RecordInt16(rec, 23);
-  s.FirstName = Trim(Field(rec, 25, 15));
-  s.CallerPassword = Trim(Field(rec, 40, 12));
-  s.LogonMinutes = RecordInt16(rec, 52);
-  s.MinutesUsed = RecordInt16(rec, 54);
-  s.LogonTime = Field(rec, 56, 5);
-  s.CallerName = Trim(Field(rec, 84, 25));
-  s.MinutesAtEntry = RecordInt16(rec, 109);
-  s.NodeNumber = RecordByte(rec, 111);
-  s.ComPort = TextToInt16(Field(rec, 125, 1));
+  s.NodeChat = Field(rec, pcboard::kNodeChat);
+  s.UserRecord = RecordInt16(rec, pcboard::kUserRecord.offset);
+  s.FirstName = Trim(Field(rec, pcboard::kFirstName));
+  s.CallerPassword = Trim(Field(rec, pcboard::kPassword));
+  s.LogonMinutes = RecordInt16(rec, pcboard::kLogonMinutes.offset);
+  s.MinutesUsed = RecordInt16(rec, pcboard::kMinutesUsed.offset);
+  s.LogonTime = Field(rec, pcboard::kLogonTime);
+  s.CallerName = Trim(Field(rec, pcboard::kCallerName));
+  s.MinutesAtEntry = RecordInt16(rec, pcboard::kMinutes.offset);
+  s.NodeNumber = RecordByte(rec, pcboard::kNode.offset);
+  s.ComPort = TextToInt16(Field(rec, pcboard::kComPort));
 
   // PCBOARD.DAT beside the drop file: line 29 names the user file, line 90
   // says whether the BBS locks records. Lines are taken as they stand, and
