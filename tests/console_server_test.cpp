@@ -95,8 +95,14 @@ void Pump(ConsoleServer& server, int ms = 0, double* asked = nullptr) {
 
 class ConsoleSocket : public ::testing::Test {
  protected:
-  void SetUp() override { alarm(30); }  // a node held by a console ends the test
-  void TearDown() override { alarm(0); }
+  void SetUp() override {
+    alarm(30);  // a node held by a console ends the test
+    saved_ = signal(SIGPIPE, SIG_IGN);  // as the node's waiter has it
+  }
+  void TearDown() override {
+    alarm(0);
+    signal(SIGPIPE, saved_);
+  }
   // The server listening once the door has said its node.
   std::unique_ptr<ConsoleServer> Serve() {
     auto server = std::make_unique<ConsoleServer>(console);
@@ -106,25 +112,53 @@ class ConsoleSocket : public ::testing::Test {
   }
   TempDir dir{true};
   Console console;
+
+ private:
+  sighandler_t saved_ = SIG_DFL;
 };
 
-// The messages a client has been sent, as they come.
+// What the socket has now; a descriptor passed with it becomes *pipe.
+ssize_t ReceiveKeepingPipe(int fd, char* buf, size_t size, int* pipe) {
+  iovec part{buf, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  msghdr m{};
+  m.msg_iov = &part;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  const ssize_t n = recvmsg(fd, &m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  const cmsghdr* h = n > 0 ? CMSG_FIRSTHDR(&m) : nullptr;
+  if (h != nullptr && h->cmsg_type == SCM_RIGHTS) std::memcpy(pipe, CMSG_DATA(h), sizeof(int));
+  return n;
+}
+
+// The messages a client has been sent, as they come: on the socket, and
+// once attached on the pipe the node hands it.
 struct Received {
-  terminal::ConsoleReader reader;
+  terminal::ConsoleReader socketReader, pipeReader;
+  int pipe = -1;
   std::vector<std::pair<ConsoleMessage, std::string>> messages;
   bool closed = false;
   size_t bytes = 0;
+  ~Received() {
+    if (pipe >= 0) close(pipe);
+  }
   void Take(int fd) {
     char buf[65536];
-    for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
-      bytes += static_cast<size_t>(n);
-      reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    ssize_t n;
+    while ((n = ReceiveKeepingPipe(fd, buf, sizeof buf, &pipe)) > 0) Feed(socketReader, buf, n);
+    closed = closed || n == 0 || (n < 0 && errno != EAGAIN);  // a reset, when what it sent was never read
+    while (pipe >= 0 && (n = read(pipe, buf, sizeof buf)) > 0) Feed(pipeReader, buf, n);
+    closed = closed || (pipe >= 0 && n == 0);
+    for (terminal::ConsoleReader* r : {&socketReader, &pipeReader}) {
+      ConsoleMessage t;
+      std::string p;
+      while (r->Next(t, p)) messages.emplace_back(t, p);
     }
-    char c;
-    closed = closed || recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
-    ConsoleMessage t;
-    std::string p;
-    while (reader.Next(t, p)) messages.emplace_back(t, p);
+  }
+  void Feed(terminal::ConsoleReader& reader, const char* buf, ssize_t n) {
+    bytes += static_cast<size_t>(n);
+    reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
   }
   bool Has(ConsoleMessage type, const std::string& part) const {
     for (const auto& [t, p] : messages)
