@@ -138,6 +138,7 @@ struct Received {
   terminal::ConsoleReader socketReader, pipeReader;
   int pipe = -1;
   std::vector<std::pair<ConsoleMessage, std::string>> messages;
+  std::vector<ConsoleMessage> onSocket;  // the types that came on the socket
   bool closed = false;
   size_t bytes = 0;
   ~Received() {
@@ -153,7 +154,10 @@ struct Received {
     for (terminal::ConsoleReader* r : {&socketReader, &pipeReader}) {
       ConsoleMessage t;
       std::string p;
-      while (r->Next(t, p)) messages.emplace_back(t, p);
+      while (r->Next(t, p)) {
+        messages.emplace_back(t, p);
+        if (r == &socketReader) onSocket.push_back(t);
+      }
     }
   }
   void Feed(terminal::ConsoleReader& reader, const char* buf, ssize_t n) {
@@ -214,6 +218,55 @@ TEST_F(ConsoleSocket, ASlowConsoleIsNeverDroppedAndIsPaintedWholeWhenItReadsAgai
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(view.Row(r), std::string(80, 'H')) << "row " << r;
   close(stuck);
   close(reading);
+}
+
+// Once attached, a console is handed a pipe with the node's kOutput, and
+// everything the node says to it after comes on the pipe: a console reads
+// it at its own pace, and the node's writes wake no one waiting on it.
+TEST_F(ConsoleSocket, AnAttachedConsoleHearsTheNodeOnThePipeItIsHanded) {
+  auto server = Serve();
+  const int fd = Open();
+  Received got;
+  for (int i = 0; i < 200 && !got.Has(ConsoleMessage::kNotice, "You have the keyboard"); ++i) {
+    Pump(*server, 5);
+    got.Take(fd);
+  }
+  console.screen().PutText(3, 5, "WATCHED", 0x0E);
+  console.Present();
+  for (int i = 0; i < 200 && !got.Has(ConsoleMessage::kFrame, "WATCHED"); ++i) {
+    Pump(*server, 5);
+    got.Take(fd);
+  }
+  ASSERT_GE(got.pipe, 0) << "no pipe came with the answer to attach";
+  struct stat st {};
+  ASSERT_EQ(fstat(got.pipe, &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(got.onSocket, (std::vector<ConsoleMessage>{ConsoleMessage::kVersion, ConsoleMessage::kOutput}));
+  EXPECT_TRUE(got.Has(ConsoleMessage::kNotice, "You have the keyboard"));
+  EXPECT_TRUE(got.Has(ConsoleMessage::kFrame, "WATCHED"));
+  EXPECT_FALSE(got.closed);
+
+  // The keys still go on the socket.
+  SendAll(fd, terminal::EncodeConsoleMessage(ConsoleMessage::kKey, "k"));
+  std::string taken;
+  for (int i = 0; i < 200 && taken.empty(); ++i) {
+    Pump(*server, 5);
+    taken = server->TakeKey();
+  }
+  EXPECT_EQ(taken, "k");
+
+  // A console that closes its end of the pipe has gone: the node closes the
+  // socket too, and is never stopped by the broken pipe.
+  close(got.pipe);
+  got.pipe = -1;
+  for (int i = 0; i < 200 && !got.closed; ++i) {
+    console.screen().PutText(4, 5, std::to_string(i), 0x0E);
+    console.Present();
+    Pump(*server, 5);
+    got.Take(fd);
+  }
+  EXPECT_TRUE(got.closed) << "the node kept a console whose pipe was closed";
+  close(fd);
 }
 
 // Both ends say their protocol's number first; a console of another build
