@@ -25,9 +25,12 @@ class ZoneFile {
   // Leap seconds counted by t (a zone of the right/ kind counts them in
   // its times; other zones have none).
   int64_t LeapSecondsAt(int64_t t) const;
+  // The transitions, in order; after the last the footer's rule holds.
+  uint32_t TransitionCount() const { return transitions_; }
+  int64_t Transition(uint32_t i) const;
+  bool HasFooter() const { return footer_.has_value(); }
 
  private:
-  int64_t Transition(uint32_t i) const;
   int64_t TypeOffset(uint32_t type) const;
   bool TypeIsSummer(uint32_t type) const;
 
