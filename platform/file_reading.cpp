@@ -1,6 +1,7 @@
 #include "platform/file_reading.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,54 +15,64 @@
 namespace platform {
 namespace {
 
-// Reads until the end, or until stop says the bytes so far are enough.
+constexpr size_t kFirstStep = 4096;
+
+// Reads until the end, or until enough says the bytes so far are enough,
+// straight into the string (no buffer of its own: a page of stack for every
+// node): the first read asks for the length the file was seen to have and a
+// byte more, so one more read sees the end, as a large buffer's would; a file
+// that grew meanwhile is read on in growing steps.
 template <typename Enough>
-std::string ReadUntil(int fd, const std::string& path, size_t limit, Enough enough) {
+std::string ReadUntil(int fd, const std::string& path, size_t limit, size_t expected, Enough enough) {
   std::string bytes;
-  char buffer[65536];
+  bytes.reserve(expected < limit ? expected + 1 : limit);
   while (bytes.size() < limit) {
-    size_t want = limit - bytes.size() < sizeof buffer ? limit - bytes.size() : sizeof buffer;
-    ssize_t n = ::read(fd, buffer, want);
+    const size_t from = bytes.size();
+    if (bytes.capacity() == from) bytes.reserve(from + (from < kFirstStep ? kFirstStep : from));
+    const size_t room = bytes.capacity() - from;
+    bytes.resize(from + (limit - from < room ? limit - from : room));
+    ssize_t n = ::read(fd, bytes.data() + from, bytes.size() - from);
+    bytes.resize(from + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n < 0) {
       if (errno == EINTR) continue;
       FailWith(errno, path);
     }
     if (n == 0) break;
-    size_t from = bytes.size();
-    bytes.append(buffer, static_cast<size_t>(n));
     if (enough(bytes, from)) break;
   }
   return bytes;
 }
 
-std::string ReadAll(int fd, const std::string& path) {
-  return ReadUntil(fd, path, std::string().max_size(), [](const std::string&, size_t) { return false; });
+std::string ReadAll(int fd, const std::string& path, size_t expected) {
+  return ReadUntil(fd, path, std::string().max_size(), expected, [](const std::string&, size_t) { return false; });
 }
 
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
   std::string resolved = Locate(path);
-  UniqueFd fd(OpenRegular(resolved, O_RDONLY));
-  return ReadAll(fd.get(), resolved);
+  struct stat opened {};
+  UniqueFd fd(OpenRegular(resolved, O_RDONLY, 0, &opened));
+  return ReadAll(fd.get(), resolved, static_cast<size_t>(opened.st_size));
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path, size_t minLines, size_t maxLines) {
   const std::string resolved = Locate(path);
-  UniqueFd fd(OpenRegular(resolved, O_RDONLY));
-  return ReadTextLinesFrom(fd.get(), resolved, minLines, maxLines);
+  struct stat opened {};
+  UniqueFd fd(OpenRegular(resolved, O_RDONLY, 0, &opened));
+  return ReadTextLinesFrom(fd.get(), resolved, minLines, maxLines, static_cast<size_t>(opened.st_size));
 }
 
 std::vector<std::string> ReadTextLinesFrom(int fd, const std::string& resolved, size_t minLines,
-                                           size_t maxLines) {
+                                           size_t maxLines, size_t expected) {
   std::string bytes;
   if (maxLines == kAllLines) {
-    bytes = ReadAll(fd, resolved);
+    bytes = ReadAll(fd, resolved, expected);
   } else {
     // Enough once the wanted lines have ended or the text has (Ctrl-Z).
     size_t ends = 0;
     const size_t limit = maxLines < SIZE_MAX / kLongestLineRead ? maxLines * kLongestLineRead : SIZE_MAX;
-    bytes = ReadUntil(fd, resolved, limit, [&](const std::string& b, size_t from) {
+    bytes = ReadUntil(fd, resolved, limit, expected, [&](const std::string& b, size_t from) {
       for (size_t i = from; i < b.size(); ++i) {
         if (b[i] == '\x1a') return true;
         if (b[i] == '\r' || (b[i] == '\n' && (i == 0 || b[i - 1] != '\r'))) ++ends;

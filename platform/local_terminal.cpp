@@ -35,8 +35,10 @@ void DoorMode(termios& t) { MakeRaw(t, kRawKeepFraming | kRawKeepOutput | kRawKe
 // The last-resort restore: only what a signal handler may touch.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 constexpr size_t kLeaveMax = 256;
+// All zero, so it sits in .bss and costs a node no page until armed; fd is
+// read only while armed.
 struct FatalRestore {
-  int fd = -1;
+  int fd = 0;
   termios found{};
   char leave[kLeaveMax] = {};
   size_t leaveLength = 0;
