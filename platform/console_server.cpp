@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 #include "platform/current_folder.h"
@@ -381,7 +382,7 @@ std::string ConsoleServer::TakeKey() {
   if (keys_.empty()) return {};
   std::string k = std::move(keys_.front().code);
   lastKeyFrom_ = keys_.front().from;
-  keys_.pop_front();
+  keys_.erase(keys_.begin());
   return k;
 }
 

@@ -43,6 +43,32 @@ std::string ReadUntil(int fd, const std::string& path, size_t limit, size_t expe
   return bytes;
 }
 
+// Calls each(start, length) for the first maxLines lines of bytes, ended by
+// CR LF, LF or a lone CR (the last one perhaps by the end); their number.
+template <typename Each>
+size_t EachLine(const std::string& bytes, size_t maxLines, Each each) {
+  size_t count = 0;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < bytes.size() && count < maxLines) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      each(start, i - start);
+      ++count;
+      ++i;
+      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < bytes.size() && count < maxLines) {
+    each(start, bytes.size() - start);
+    ++count;
+  }
+  return count;
+}
+
 std::string ReadAll(int fd, const std::string& path, size_t expected) {
   return ReadUntil(fd, path, std::string().max_size(), expected, [](const std::string&, size_t) { return false; });
 }
@@ -83,21 +109,11 @@ std::vector<std::string> ReadTextLinesFrom(int fd, const std::string& resolved, 
   // A DOS text file ends at its first Ctrl-Z: what follows (an art file's
   // trailer record, a drop file's end marker) is not text.
   if (size_t eof = bytes.find('\x1a'); eof != std::string::npos) bytes.resize(eof);
+  // Counted first, so the vector is made once at its size: the lines of a
+  // drop file read at start-up leave no trail of outgrown vectors behind.
   std::vector<std::string> lines;
-  size_t start = 0;
-  size_t i = 0;
-  while (i < bytes.size() && lines.size() < maxLines) {
-    char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(bytes.substr(start, i - start));
-      ++i;
-      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < bytes.size() && lines.size() < maxLines) lines.push_back(bytes.substr(start));
+  lines.reserve(EachLine(bytes, maxLines, [](size_t, size_t) {}));
+  EachLine(bytes, maxLines, [&](size_t start, size_t length) { lines.push_back(bytes.substr(start, length)); });
   if (lines.size() < minLines) throw RunTimeError{err::kInputPastEnd};
   return lines;
 }
