@@ -6,17 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 
-// Last: it defines a macro for every terminfo capability.
-#include <term.h>
+#include "platform/terminfo_lookup.h"
 
 namespace platform {
-namespace {
-
-}  // namespace
 
 LinuxKeyboard::LinuxKeyboard(int fd, const terminal::KeyTable& table, double quietSeconds)
     : fd_(fd), gone_(fd < 0), decoder_(table), quietSeconds_(quietSeconds) {}
@@ -27,20 +23,9 @@ void LinuxKeyboard::WaitSaw(int fd, bool readyOrGone) {
 
 terminal::KeyTable LinuxKeyboard::TerminalKeyTable() {
   std::map<std::string, std::string> found;
-  const char* name = std::getenv("TERM");
-  if (name != nullptr && *name != '\0') {
-    // Only the terminfo entry is wanted: no descriptor, so nothing of the
-    // terminal is looked at, and the caller's cur_term is put back.
-    TERMINAL* before = cur_term;
-    int status = 0;
-    if (setupterm(name, -1, &status) == 0) {  // 0 is OK
-      for (const terminal::TerminfoKey& k : terminal::TerminfoKeys()) {
-        char* s = tigetstr(k.capability);
-        if (s != nullptr && s != reinterpret_cast<char*>(-1)) found[k.capability] = s;
-      }
-      TERMINAL* ours = set_curterm(before);
-      if (ours != before) del_curterm(ours);
-    }
+  if (std::optional<terminal::TerminfoEntry> entry = SysopTerminfo()) {
+    for (const terminal::TerminfoKey& k : terminal::TerminfoKeys())
+      if (std::optional<std::string> s = entry->String(k.capability)) found[k.capability] = *s;
   }
   return terminal::MakeKeyTable(found);
 }

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/raw_mode.h"
+#include "platform/terminfo_lookup.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -25,9 +27,6 @@ struct LocalTerminal::Saved {
 };
 
 namespace {
-
-// Keypad transmit mode strings of the terminal on fd, empty when unknown.
-void KeypadStrings(int fd, std::string& on, std::string& off);
 
 // Output processing as found: the sysop's terminal paints as it always does.
 void DoorMode(termios& t) { MakeRaw(t, kRawKeepFraming | kRawKeepOutput | kRawKeepBreak); }
@@ -125,8 +124,12 @@ std::unique_ptr<LocalTerminal> LocalTerminal::Adopt(int fd) {
 
 LocalTerminal::LocalTerminal(int fd) : fd_(fd), saved_(std::make_unique<Saved>()) {
   tcgetattr(fd_, &saved_->found);
+  // The keypad's transmit mode, when the terminal's entry names it.
   std::string keypadOn, keypadOff;
-  KeypadStrings(fd_, keypadOn, keypadOff);
+  if (std::optional<terminal::TerminfoEntry> entry = SysopTerminfo()) {
+    keypadOn = entry->String("smkx").value_or("");
+    keypadOff = entry->String("rmkx").value_or("");
+  }
   // The cursor stays hidden until the display's first paint places it.
   saved_->enter = "\x1b[?1049h" + keypadOn + "\x1b[?25l";
   saved_->leave = "\x1b[0m\x1b[?25h" + keypadOff + "\x1b[?1049l";
@@ -179,27 +182,4 @@ void LocalTerminal::Resume() {
   gArmed = 1;
 }
 
-}  // namespace platform
-
-// Last in the file: the terminfo header defines macros named like ordinary
-// words (lines, columns, tab ...).
-#include <term.h>
-
-namespace platform {
-namespace {
-
-void KeypadStrings(int fd, std::string& on, std::string& off) {
-  if (cur_term == nullptr) {
-    int err = 0;
-    if (setupterm(nullptr, fd, &err) != 0) return;  // 0 is OK
-  }
-  auto get = [](const char* cap) {
-    const char* s = tigetstr(cap);
-    return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? std::string() : std::string(s);
-  };
-  on = get("smkx");
-  off = get("rmkx");
-}
-
-}  // namespace
 }  // namespace platform
