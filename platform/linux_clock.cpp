@@ -4,6 +4,9 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/civil_date.h"
+#include "platform/local_zone.h"
+
 namespace platform {
 
 LinuxClock::LinuxClock(std::function<timespec()> source) : source_(std::move(source)) {}
@@ -13,9 +16,7 @@ ClockReading LinuxClock::Now() {
   if (source_) ts = source_();
   else clock_gettime(CLOCK_REALTIME, &ts);
   if (!haveOffset_) {
-    std::tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    offset_ = local.tm_gmtoff;
+    offset_ = LocalClockShift(ts.tv_sec);
     haveOffset_ = true;
   }
   const time_t shifted = ts.tv_sec + offset_;
@@ -23,12 +24,12 @@ ClockReading LinuxClock::Now() {
   // seconds since the day began (a POSIX time has no leap seconds).
   if (!haveDay_ || shifted < dayStart_ || shifted - dayStart_ >= 86400) {
     haveDay_ = true;
-    std::tm t{};
-    gmtime_r(&shifted, &t);
-    day_.year = t.tm_year + 1900;
-    day_.month = t.tm_mon + 1;
-    day_.day = t.tm_mday;
-    dayStart_ = shifted - (t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec);
+    const int64_t days = FloorDiv(shifted, 86400);
+    const CivilDate date = CivilFromDays(days);
+    day_.year = static_cast<int>(date.year);
+    day_.month = date.month;
+    day_.day = date.day;
+    dayStart_ = days * 86400;
   }
   const long inDay = static_cast<long>(shifted - dayStart_);
   ClockReading r = day_;

@@ -24,7 +24,9 @@ class LinuxClock : public Clock {
  private:
   std::function<timespec()> source_;
   bool haveOffset_ = false;
-  long offset_ = 0;  // seconds east of UTC, fixed at the first reading
+  // Seconds east of UTC (less a right/ zone's leap seconds), fixed at the
+  // first reading, when the zone is read.
+  long offset_ = 0;
   // The local day of the last reading: its date, and its start in seconds
   // since the epoch shifted by offset_.
   bool haveDay_ = false;

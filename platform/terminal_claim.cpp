@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/process_stat.h"
 
 namespace platform {
 namespace {
@@ -32,17 +35,12 @@ bool ControllingDevice(dev_t& out) {
   const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char buf[1024];
-  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  const ssize_t n = read(fd, buf, sizeof buf);
   close(fd);
   if (n <= 0) return false;
-  buf[n] = '\0';
-  const char* after = std::strrchr(buf, ')');  // the command name may hold anything
-  unsigned long long ttyNr = 0;
-  char state = 0;
-  long ppid = 0, pgrp = 0, sid = 0;
-  if (after == nullptr || std::sscanf(after + 1, " %c %ld %ld %ld %llu", &state, &ppid, &pgrp, &sid, &ttyNr) != 5 ||
-      ttyNr == 0)
-    return false;
+  const std::optional<ProcessStat> stat = ParseProcessStat(std::string_view(buf, static_cast<size_t>(n)));
+  if (!stat || stat->ttyNr == 0) return false;
+  const uint64_t ttyNr = stat->ttyNr;
   out = makedev((ttyNr >> 8) & 0xfff, (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
   return true;
 }

@@ -1,31 +1,17 @@
 // The machine's clock: local time of day, kept steady across a daylight-saving change.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <string>
+#include <optional>
 
 #include "platform/linux_clock.h"
+#include "tests/support/libc_zone.h"
 
 namespace {
 
-class ZoneGuard {
+// Rule strings no file under the zone folder stands in for.
+class ZoneGuard : public testing_support::ZoneVariables {
  public:
-  explicit ZoneGuard(const char* tz) {
-    const char* old = std::getenv("TZ");
-    if (old) old_ = old, hadOld_ = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool hadOld_ = false;
+  explicit ZoneGuard(const char* tz) : ZoneVariables(tz, std::nullopt) {}
 };
 
 TEST(LinuxClockTest, ReadsLocalTimeWithHundredths) {
