@@ -7,9 +7,11 @@ key typed at the main menu to its echo, median and worst of COUNT keys.
 
 The door runs as a BBS host runs a native door (the caller's pty on its
 standard input and output). The flooding console is a raw client of the
-node's socket: it says its protocol version (a node from before versions
-is asked again without it), attaches, and then sends F2 (a key the door
-ignores) without pause from four threads of its own. An echo that does not
+node's socket: it says its protocol version (3, or an older build's 2,
+or none for a node from before versions), attaches, keeps reading what
+the node shows it (on the pipe the node hands over, for 3), and then
+sends F2 (a key the door ignores) without pause from four threads of its
+own. An echo that does not
 come within 5 s counts as 5 s."""
 import os, socket, statistics, struct, sys, threading, time
 
@@ -59,16 +61,28 @@ def echoes(label):
 echoes("no console")
 
 sock_path = os.path.join(work, "jambix-node1.sock")
-for versioned in (True, False):
+pipes = []  # the node's output, for protocol 3
+
+
+def receive(sock):
+    data, ancillary, _, _ = sock.recvmsg(65536, socket.CMSG_SPACE(4 * 4))
+    for level, kind, fds in ancillary:
+        if level == socket.SOL_SOCKET and kind == socket.SCM_RIGHTS:
+            pipes.extend(struct.unpack("%di" % (len(fds) // 4), fds[:len(fds) // 4 * 4]))
+    return data
+
+
+for version in (b"3", b"2", None):
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     s.connect(sock_path)
-    s.sendall((message(b"V", b"2") if versioned else b"") + message(b"A"))
+    s.sendall((message(b"V", version) if version else b"") + message(b"A"))
     s.settimeout(2)
     try:
-        if s.recv(1):
-            break
+        reply = receive(s)
     except socket.timeout:
-        pass
+        reply = b""
+    if reply and (version is None or reply.startswith(message(b"V", version))):
+        break
     s.close()
 s.settimeout(None)
 stop = False
@@ -90,7 +104,14 @@ def drain():
     s.setblocking(False)
     while not stop:
         try:
-            if not s.recv(65536):
+            for p in pipes:
+                os.read(p, 65536)
+        except BlockingIOError:
+            pass
+        except OSError:
+            return
+        try:
+            if not receive(s):
                 return
         except BlockingIOError:
             time.sleep(0.01)

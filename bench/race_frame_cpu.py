@@ -11,7 +11,8 @@ deadline), is measured in turn, R rounds (default 5) interleaved; each
 figure's median and range is printed. A round of a door is one visit of
 RACES races (default 3); with --watched a second visit follows with a
 trakka-console attached on a pty of its own (100 x 30), whose screen this
-script reads, and the difference per frame is printed too.
+script reads, and the difference per frame is printed too, with the
+console's own CPU per frame (its process, not the door's).
 
 The door runs as a BBS host runs a native door: COM1 is its standard input
 and output, a pty that is also its controlling terminal. This script is the
@@ -115,7 +116,7 @@ def door_visit(build, with_console):
     console = None
     if with_console:
         console = attach_console(os.path.join(os.path.abspath(build), "trakka-console"), work, reader)
-    cpu = frames = 0
+    cpu = frames = console_cpu = 0
     for _ in range(races):
         reader.take(fd)
         os.write(fd, b"2\r")
@@ -129,12 +130,15 @@ def door_visit(build, with_console):
         reader.quiet(fd)
         reader.take(fd)
         c0, w0 = cpu_ns(pid), writes(pid)
+        k0 = cpu_ns(console[0]) if console else 0
         os.write(fd, b"\r")  # the race starts
         if not reader.pump(fd, b"to Continue", 60):
             sys.exit("the race did not end")
         reader.quiet(fd)
         cpu += cpu_ns(pid) - c0
         frames += writes(pid) - w0
+        if console:
+            console_cpu += cpu_ns(console[0]) - k0
         os.write(fd, b"\r")  # the result box
         reader.pump(fd, b"to Continue")
         reader.quiet(fd)
@@ -149,7 +153,7 @@ def door_visit(build, with_console):
     os.waitpid(pid, 0)
     os.close(fd)
     shutil.rmtree(work)
-    return cpu / 1000.0 / frames
+    return cpu / 1000.0 / frames, console_cpu / 1000.0 / frames
 
 
 def floor_visit():
@@ -172,16 +176,18 @@ def floor_visit():
 def measure(build):
     if build is None:
         return {"cpu per frame": floor_visit()}
-    alone = door_visit(build, False)
+    alone = door_visit(build, False)[0]
     figures = {"cpu per frame": alone}
     if watched:
-        with_console = door_visit(build, True)
+        with_console, console_cpu = door_visit(build, True)
         figures["cpu per frame, watched"] = with_console
         figures["added by the console"] = with_console - alone
+        figures["the console's own, per frame"] = console_cpu
     return figures
 
 
 programs = [(b, b) for b in args] + [("floor", None)]
 print("%d races a visit" % races)
 report(interleaved(programs, measure, rounds),
-       {f: ("us", "%.1f") for f in ("cpu per frame", "cpu per frame, watched", "added by the console")})
+       {f: ("us", "%.1f") for f in ("cpu per frame", "cpu per frame, watched", "added by the console",
+                                     "the console's own, per frame")})

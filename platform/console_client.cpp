@@ -38,6 +38,12 @@ using terminal::ConsoleMessage;
 constexpr char kDetachKey = 0x1d;  // Ctrl-]
 constexpr int kAnswerMs = 2000;   // a node answers its status at its next wait
 constexpr int kVersionMs = 5000;  // and its version, even in the middle of a race
+// While the node's messages keep coming, its pipe is looked at this often
+// instead of waited on, so the node's writes wake no one (a wake-up costs
+// the node more than its frame); the sysop sees a frame at most this late.
+// After kQuietSeconds with nothing new the pipe is waited on again.
+constexpr double kLookSeconds = 0.02;
+constexpr double kQuietSeconds = 0.5;
 
 volatile sig_atomic_t gWakeFd = -1;
 volatile sig_atomic_t gQuit = 0;
@@ -172,6 +178,54 @@ bool Query(int node, terminal::ConsoleStatus& status, std::string& why) {
   return got;
 }
 
+// What the socket has now, keeping the pipe a node hands over with its
+// kOutput (made non-blocking here); any other descriptor is closed.
+ssize_t ReceiveKeepingPipe(int sock, char* buf, size_t size, int& pipe) {
+  iovec part{buf, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+  msghdr m{};
+  m.msg_iov = &part;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  const ssize_t n = recvmsg(sock, &m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (n < 0) return n;
+  for (cmsghdr* h = CMSG_FIRSTHDR(&m); h != nullptr; h = CMSG_NXTHDR(&m, h)) {
+    if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (h->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(h) + i * sizeof(int), sizeof fd);
+      struct stat st {};
+      if (pipe < 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && fcntl(fd, F_SETFL, O_NONBLOCK) == 0) {
+        pipe = fd;
+      } else {
+        close(fd);
+      }
+    }
+  }
+  return n;
+}
+
+// What the node's pipe holds now, fed to reader: whether anything came; eof
+// set when the node's end is closed.
+bool ReadPipe(int pipe, terminal::ConsoleReader& reader, bool& eof) {
+  bool got = false;
+  char buf[16384];
+  for (int round = 0; round < 16; ++round) {  // the pipe holds 64 KB; more waits for the next look
+    const ssize_t n = read(pipe, buf, sizeof buf);
+    if (n > 0) {
+      got = true;
+      reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    eof = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    break;
+  }
+  return got;
+}
+
 // Signals wake the attach loop through a pipe; put back as found at the end.
 class Signals {
  public:
@@ -290,10 +344,39 @@ int AttachConsole(const std::string& folder, int node) {
   std::string notice, endedWhy;
   bool ended = false, open = SendAll(sock, terminal::EncodeConsoleMessage(ConsoleMessage::kAttach, "")) &&
                                SendAll(sock, terminal::EncodeWindow(rows, cols));
+  int pipe = -1;  // the node's messages after kOutput
+  terminal::ConsoleReader fromPipe;
+  bool paced = false;  // looked at on a timer rather than waited on
+  double nextLook = 0, lastNews = 0;
+  auto show = [&](terminal::ConsoleReader& from) {
+    ConsoleMessage type;
+    std::string payload;
+    while (from.Next(type, payload)) {
+      if (type == ConsoleMessage::kFrame) {
+        term->WriteAll(payload + (notice.empty() ? "" : NoticeBytes(notice, rows)));
+      } else if (type == ConsoleMessage::kNotice) {
+        notice = payload;
+        term->WriteAll(NoticeBytes(notice, rows));
+      } else if (type == ConsoleMessage::kEnded) {
+        ended = true;
+        endedWhy = payload;
+      } else if (type == ConsoleMessage::kOutput && pipe < 0) {
+        ended = true;
+        endedWhy = "the node sent no pipe for its screen";
+      }
+    }
+    if (from.Broken()) ended = true;
+  };
   while (open && !ended && !gQuit) {
-    const double hint = decoder.WaitHint(MonotonicSeconds());
-    pollfd fds[3] = {{term->Fd(), POLLIN, 0}, {sock, POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
-    poll(fds, 3, hint < 0 ? -1 : static_cast<int>(hint * 1000) + 1);
+    const double now = MonotonicSeconds();
+    const double hint = decoder.WaitHint(now);
+    int timeout = hint < 0 ? -1 : static_cast<int>(hint * 1000) + 1;
+    if (paced) {
+      const int look = nextLook > now ? static_cast<int>((nextLook - now) * 1000) + 1 : 0;
+      if (timeout < 0 || look < timeout) timeout = look;
+    }
+    pollfd fds[4] = {{term->Fd(), POLLIN, 0}, {sock, POLLIN, 0}, {signals.Fd(), POLLIN, 0}, {paced ? -1 : pipe, POLLIN, 0}};
+    poll(fds, 4, timeout);
     signals.Drain();
     int nowRows = rows, nowCols = cols;
     if (term->Size(nowRows, nowCols) && (nowRows != rows || nowCols != cols)) {
@@ -313,30 +396,36 @@ int AttachConsole(const std::string& folder, int node) {
     }
     for (std::string key = decoder.Next(MonotonicSeconds()); !key.empty() && open; key = decoder.Next(MonotonicSeconds()))
       open = SendAll(sock, terminal::EncodeConsoleMessage(ConsoleMessage::kKey, key));
+    bool sockGone = false;
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       char buf[16384];
-      const ssize_t n = recv(sock, buf, sizeof buf, MSG_DONTWAIT);
+      const ssize_t n = ReceiveKeepingPipe(sock, buf, sizeof buf, pipe);
       if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN))) {
-        ended = true;
+        sockGone = true;
       } else if (n > 0) {
         reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
       }
-      ConsoleMessage type;
-      std::string payload;
-      while (reader.Next(type, payload)) {
-        if (type == ConsoleMessage::kFrame) {
-          term->WriteAll(payload + (notice.empty() ? "" : NoticeBytes(notice, rows)));
-        } else if (type == ConsoleMessage::kNotice) {
-          notice = payload;
-          term->WriteAll(NoticeBytes(notice, rows));
-        } else if (type == ConsoleMessage::kEnded) {
-          ended = true;
-          endedWhy = payload;
-        }
-      }
-      if (reader.Broken()) ended = true;
+      show(reader);
     }
+    // A node that has gone leaves its last words on the pipe: read them first.
+    if (pipe >= 0 && (sockGone || fds[3].revents != 0 || (paced && MonotonicSeconds() >= nextLook))) {
+      bool eof = false;
+      const bool got = ReadPipe(pipe, fromPipe, eof);
+      show(fromPipe);
+      const double t = MonotonicSeconds();
+      if (got) {
+        paced = true;
+        lastNews = t;
+        nextLook = t + kLookSeconds;
+      } else if (paced) {
+        paced = t - lastNews < kQuietSeconds;
+        nextLook = t + kLookSeconds;
+      }
+      if (eof) ended = true;
+    }
+    if (sockGone) ended = true;
   }
+  if (pipe >= 0) close(pipe);
   close(sock);
   term.reset();  // the terminal as found before anything is said on it
   if (ended && !endedWhy.empty() && endedWhy != "the node has ended") {

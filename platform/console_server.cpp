@@ -72,6 +72,10 @@ std::string Utf8(const std::string& cp437) {
 struct ConsoleServer::Client : terminal::Display {
   ConsoleServer* server = nullptr;
   int fd = -1;
+  // Once attached, the write end of the pipe the console reads everything
+  // else from: a write to a pipe nobody waits on wakes no one, and a
+  // console that reads at its own pace costs the node no wake-up per frame.
+  int pipe = -1;
   bool own = false;       // the node's user or root
   double since = 0;       // connected at (monotonic)
   bool greeted = false;   // said our protocol's version
@@ -84,6 +88,12 @@ struct ConsoleServer::Client : terminal::Display {
   size_t queued = 0;            // bytes not yet sent
   bool stale = false;           // frames dropped: painted whole once out is empty
   bool closeWhenSent = false;
+
+  int OutFd() const { return pipe >= 0 ? pipe : fd; }
+  void Close() {
+    if (pipe >= 0) close(pipe);
+    close(fd);
+  }
 
   void Show(const Screen& screen, uint64_t rung) override {
     if (stale) {
@@ -109,7 +119,7 @@ ConsoleServer::~ConsoleServer() {
     if (c->greeted) Queue(*c, EncodeConsoleMessage(ConsoleMessage::kEnded, "the node has ended"));
     Flush(*c);  // what the socket takes now; nobody is waited for
     console_.Detach(c.get());
-    close(c->fd);
+    c->Close();
   }
   if (listenFd_ >= 0) {
     close(listenFd_);
@@ -167,7 +177,11 @@ void ConsoleServer::Watch(std::vector<WaitFd>& fds, double& maxSeconds) {
   Sweep();
   if (!tried_ && console_.Status().node > 0) Listen(console_.Status().node);
   if (listenFd_ >= 0) fds.push_back({listenFd_, true, false});
-  for (auto& c : clients_) fds.push_back({c->fd, true, !c->out.empty()});
+  for (auto& c : clients_) {
+    const bool more = !c->out.empty();
+    fds.push_back({c->fd, true, more && c->pipe < 0});
+    if (more && c->pipe >= 0) fds.push_back({c->pipe, false, true});
+  }
   if (!keys_.empty()) maxSeconds = 0;
 }
 
@@ -179,9 +193,13 @@ void ConsoleServer::Ready(const std::vector<WaitFd>& fds) {
       continue;
     }
     for (auto& c : clients_) {
-      if (c->fd != w.fd) continue;
-      Read(*c);
-      Flush(*c);
+      if (c->fd == w.fd) {
+        Read(*c);
+        Flush(*c);
+      } else if (c->pipe == w.fd) {
+        if (w.hungUp) Drop(*c);  // it closed the pipe's end: gone
+        else Flush(*c);
+      }
     }
   }
   readSinceWait_ = true;
@@ -257,6 +275,7 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
     }
     case ConsoleMessage::kAttach:
       if (c.attached) break;
+      if (!GiveOutput(c)) return Drop(c);
       c.attached = true;
       c.frame.SkipBells(console_.Bells());  // bells rung before it came are not its
       console_.Attach(&c);
@@ -281,6 +300,39 @@ void ConsoleServer::Handle(Client& c, ConsoleMessage type, const std::string& pa
     default:
       break;  // a node's own messages coming back: ignored
   }
+}
+
+bool ConsoleServer::GiveOutput(Client& c) {
+  Flush(c);  // what it was told before goes first, on the socket
+  if (!c.out.empty() || c.closeWhenSent) return false;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  const std::string message = EncodeConsoleMessage(ConsoleMessage::kOutput, "");
+  iovec part{const_cast<char*>(message.data()), message.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &part;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  cmsghdr* h = CMSG_FIRSTHDR(&m);
+  h->cmsg_level = SOL_SOCKET;
+  h->cmsg_type = SCM_RIGHTS;
+  h->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(h), &ends[0], sizeof(int));
+  ssize_t n;
+  do {
+    n = sendmsg(c.fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  close(ends[0]);
+  // Five bytes on a socket that holds only what the handshake said: all or
+  // nothing; a console that cannot take them is not reading at all.
+  if (n != static_cast<ssize_t>(message.size())) {
+    close(ends[1]);
+    return false;
+  }
+  c.pipe = ends[1];
+  return true;
 }
 
 void ConsoleServer::Tell(Client& c, const std::string& text) {
@@ -320,7 +372,9 @@ void ConsoleServer::Queue(Client& c, std::string message) {
 void ConsoleServer::Flush(Client& c) {
   while (!c.out.empty()) {
     const std::string& m = c.out.front();
-    const ssize_t n = send(c.fd, m.data() + c.sent, m.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    // The pipe's write end is non-blocking; SIGPIPE is ignored while the waiter lives.
+    const ssize_t n = c.pipe >= 0 ? write(c.pipe, m.data() + c.sent, m.size() - c.sent)
+                                  : send(c.fd, m.data() + c.sent, m.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       c.sent += static_cast<size_t>(n);
       c.queued -= static_cast<size_t>(n);
@@ -350,7 +404,7 @@ void ConsoleServer::Sweep() {
       continue;
     }
     console_.Detach(&c);
-    close(c.fd);
+    c.Close();
     if (holder_ == &c) {
       holder_ = nullptr;
       lostHolder = true;

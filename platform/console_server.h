@@ -15,7 +15,10 @@
 // for and never cut off; past the bound its queued frames are dropped and it
 // is painted whole once it has taken the rest. A console's socket is read a
 // bounded amount per wake-up, so a flood never keeps the node from its
-// caller. Keys come from the one console holding the keyboard (the first
+// caller. Once a console attaches, the node's messages to it go on a pipe
+// whose read end it was handed on the socket (SIGPIPE must be ignored while
+// the server lives, as the waiter does); keys still come on the socket.
+// Keys come from the one console holding the keyboard (the first
 // attached; the next when it leaves; the others are told); the door may
 // answer the console a key came from (it runs no shell over one). The
 // socket goes at every end: this object's destruction, and a fatal signal
@@ -64,6 +67,8 @@ class ConsoleServer : public WaitSource {
   void Accept();
   void Read(Client& c);
   void Handle(Client& c, terminal::ConsoleMessage type, const std::string& payload);
+  // The attached console is handed the pipe its messages come on from now.
+  bool GiveOutput(Client& c);
   void Tell(Client& c, const std::string& text);
   // Tells it why and ends its stream.
   void Refuse(Client& c, const std::string& why);

@@ -16,7 +16,7 @@ uint32_t GetU(std::string_view b, size_t at, int bytes) {
 }
 
 bool KnownType(char c) {
-  for (char t : {'V', 'F', 'N', 'S', 'E', 'A', 'W', 'K', 'Q'})
+  for (char t : {'V', 'F', 'N', 'S', 'E', 'O', 'A', 'W', 'K', 'Q'})
     if (c == t) return true;
   return false;
 }

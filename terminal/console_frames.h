@@ -4,7 +4,10 @@
 // decimal); a side that meets another number, or another first message,
 // says which end to upgrade and ends the stream. Node to viewer: kFrame (rendered terminal bytes), kNotice (one line
 // of UTF-8 to show beside the screen, empty to clear it), kStatus (the status
-// record), kEnded (the node has ended). Viewer to node: kAttach (start
+// record), kEnded (the node has ended), kOutput (the answer to kAttach, its
+// bytes carrying the read end of a pipe: every later message of the node to
+// that viewer comes on the pipe, which a viewer may read at its own pace
+// without the node's writes waking it). Viewer to node: kAttach (start
 // watching), kWindow (rows and columns, two 16-bit little-endian numbers),
 // kKey (one decoded key, the door's key code), kQuery (the status record
 // wanted). Pure: bytes in, messages out; a message longer than the bound is
@@ -19,7 +22,7 @@
 namespace terminal {
 
 // Raised whenever a message changes meaning or a type is added.
-constexpr int kConsoleProtocol = 2;
+constexpr int kConsoleProtocol = 3;
 
 enum class ConsoleMessage : char {
   kVersion = 'V',
@@ -27,6 +30,7 @@ enum class ConsoleMessage : char {
   kNotice = 'N',
   kStatus = 'S',
   kEnded = 'E',
+  kOutput = 'O',
   kAttach = 'A',
   kWindow = 'W',
   kKey = 'K',

@@ -95,8 +95,14 @@ void Pump(ConsoleServer& server, int ms = 0, double* asked = nullptr) {
 
 class ConsoleSocket : public ::testing::Test {
  protected:
-  void SetUp() override { alarm(30); }  // a node held by a console ends the test
-  void TearDown() override { alarm(0); }
+  void SetUp() override {
+    alarm(30);  // a node held by a console ends the test
+    saved_ = signal(SIGPIPE, SIG_IGN);  // as the node's waiter has it
+  }
+  void TearDown() override {
+    alarm(0);
+    signal(SIGPIPE, saved_);
+  }
   // The server listening once the door has said its node.
   std::unique_ptr<ConsoleServer> Serve() {
     auto server = std::make_unique<ConsoleServer>(console);
@@ -106,25 +112,57 @@ class ConsoleSocket : public ::testing::Test {
   }
   TempDir dir{true};
   Console console;
+
+ private:
+  sighandler_t saved_ = SIG_DFL;
 };
 
-// The messages a client has been sent, as they come.
+// What the socket has now; a descriptor passed with it becomes *pipe.
+ssize_t ReceiveKeepingPipe(int fd, char* buf, size_t size, int* pipe) {
+  iovec part{buf, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  msghdr m{};
+  m.msg_iov = &part;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  const ssize_t n = recvmsg(fd, &m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  const cmsghdr* h = n > 0 ? CMSG_FIRSTHDR(&m) : nullptr;
+  if (h != nullptr && h->cmsg_type == SCM_RIGHTS) std::memcpy(pipe, CMSG_DATA(h), sizeof(int));
+  return n;
+}
+
+// The messages a client has been sent, as they come: on the socket, and
+// once attached on the pipe the node hands it.
 struct Received {
-  terminal::ConsoleReader reader;
+  terminal::ConsoleReader socketReader, pipeReader;
+  int pipe = -1;
   std::vector<std::pair<ConsoleMessage, std::string>> messages;
+  std::vector<ConsoleMessage> onSocket;  // the types that came on the socket
   bool closed = false;
   size_t bytes = 0;
+  ~Received() {
+    if (pipe >= 0) close(pipe);
+  }
   void Take(int fd) {
     char buf[65536];
-    for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
-      bytes += static_cast<size_t>(n);
-      reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
+    ssize_t n;
+    while ((n = ReceiveKeepingPipe(fd, buf, sizeof buf, &pipe)) > 0) Feed(socketReader, buf, n);
+    closed = closed || n == 0 || (n < 0 && errno != EAGAIN);  // a reset, when what it sent was never read
+    while (pipe >= 0 && (n = read(pipe, buf, sizeof buf)) > 0) Feed(pipeReader, buf, n);
+    closed = closed || (pipe >= 0 && n == 0);
+    for (terminal::ConsoleReader* r : {&socketReader, &pipeReader}) {
+      ConsoleMessage t;
+      std::string p;
+      while (r->Next(t, p)) {
+        messages.emplace_back(t, p);
+        if (r == &socketReader) onSocket.push_back(t);
+      }
     }
-    char c;
-    closed = closed || recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
-    ConsoleMessage t;
-    std::string p;
-    while (reader.Next(t, p)) messages.emplace_back(t, p);
+  }
+  void Feed(terminal::ConsoleReader& reader, const char* buf, ssize_t n) {
+    bytes += static_cast<size_t>(n);
+    reader.Feed(std::string_view(buf, static_cast<size_t>(n)));
   }
   bool Has(ConsoleMessage type, const std::string& part) const {
     for (const auto& [t, p] : messages)
@@ -180,6 +218,55 @@ TEST_F(ConsoleSocket, ASlowConsoleIsNeverDroppedAndIsPaintedWholeWhenItReadsAgai
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(view.Row(r), std::string(80, 'H')) << "row " << r;
   close(stuck);
   close(reading);
+}
+
+// Once attached, a console is handed a pipe with the node's kOutput, and
+// everything the node says to it after comes on the pipe: a console reads
+// it at its own pace, and the node's writes wake no one waiting on it.
+TEST_F(ConsoleSocket, AnAttachedConsoleHearsTheNodeOnThePipeItIsHanded) {
+  auto server = Serve();
+  const int fd = Open();
+  Received got;
+  for (int i = 0; i < 200 && !got.Has(ConsoleMessage::kNotice, "You have the keyboard"); ++i) {
+    Pump(*server, 5);
+    got.Take(fd);
+  }
+  console.screen().PutText(3, 5, "WATCHED", 0x0E);
+  console.Present();
+  for (int i = 0; i < 200 && !got.Has(ConsoleMessage::kFrame, "WATCHED"); ++i) {
+    Pump(*server, 5);
+    got.Take(fd);
+  }
+  ASSERT_GE(got.pipe, 0) << "no pipe came with the answer to attach";
+  struct stat st {};
+  ASSERT_EQ(fstat(got.pipe, &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(got.onSocket, (std::vector<ConsoleMessage>{ConsoleMessage::kVersion, ConsoleMessage::kOutput}));
+  EXPECT_TRUE(got.Has(ConsoleMessage::kNotice, "You have the keyboard"));
+  EXPECT_TRUE(got.Has(ConsoleMessage::kFrame, "WATCHED"));
+  EXPECT_FALSE(got.closed);
+
+  // The keys still go on the socket.
+  SendAll(fd, terminal::EncodeConsoleMessage(ConsoleMessage::kKey, "k"));
+  std::string taken;
+  for (int i = 0; i < 200 && taken.empty(); ++i) {
+    Pump(*server, 5);
+    taken = server->TakeKey();
+  }
+  EXPECT_EQ(taken, "k");
+
+  // A console that closes its end of the pipe has gone: the node closes the
+  // socket too, and is never stopped by the broken pipe.
+  close(got.pipe);
+  got.pipe = -1;
+  for (int i = 0; i < 200 && !got.closed; ++i) {
+    console.screen().PutText(4, 5, std::to_string(i), 0x0E);
+    console.Present();
+    Pump(*server, 5);
+    got.Take(fd);
+  }
+  EXPECT_TRUE(got.closed) << "the node kept a console whose pipe was closed";
+  close(fd);
 }
 
 // Both ends say their protocol's number first; a console of another build
