@@ -1,10 +1,10 @@
 #include "door/number_forms.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "door/decimal_to_double.h"
 #include "platform/run_time_error.h"
 
 namespace door {
@@ -30,36 +30,13 @@ double TextToNumber(std::string_view text) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  size_t start = i;
-  size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  size_t end = i;
-  bool negativeExponent = false;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-    size_t j = i + 1;
-    bool minus = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) minus = text[j++] == '-';
-    if (j < text.size() && IsDigit(text[j])) {
-      while (j < text.size() && IsDigit(text[j])) ++j;
-      end = j;
-      negativeExponent = minus;
-    }
-  }
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, value,
-                                   std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Too small rounds to zero; too large has no float64.
-    if (negativeExponent) return negative ? -0.0 : 0.0;
-    Overflow();
-  }
-  if (ec != std::errc() || !std::isfinite(value)) Overflow();
-  (void)ptr;
+  const std::string_view number = text.substr(i);
+  const bool digits = !number.empty() && (IsDigit(number[0]) ||
+                                          (number[0] == '.' && number.size() > 1 && IsDigit(number[1])));
+  if (!digits) return 0;
+  // Too small is 0 (a -0 keeps its sign); too large has no float64.
+  const double value = DecimalToDouble(number);
+  if (std::isinf(value)) Overflow();
   return negative ? -value : value;
 }
 
@@ -93,7 +70,7 @@ std::string RealText(double x) {
   char buf[64];
   for (int precision = 0; precision <= 15; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*e", precision, std::fabs(x));
-    if (std::strtod(buf, nullptr) == std::fabs(x)) break;
+    if (DecimalToDouble(buf) == std::fabs(x)) break;
   }
   // buf: d.ddddddddddddddde[+-]XX
   std::string digits;

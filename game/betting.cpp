@@ -1,10 +1,9 @@
 // The caller's money and the stake: the bet screen (which also fixes the
 // odds), its confirmation, the score screen and the one-to-five draw.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 
+#include "door/decimal_to_double.h"
 #include "door/number_forms.h"
 #include "door/text_case.h"
 #include "game/game.h"
@@ -18,22 +17,15 @@ double LeadingNumber(std::string_view answer) {
   if (answer[i] == '+' || answer[i] == '-') negative = answer[i++] == '-';
   auto isDigit = [&](size_t k) { return k < answer.size() && answer[k] >= '0' && answer[k] <= '9'; };
   const size_t start = i;
-  bool digits = false, nonzeroWhole = false;
-  for (; isDigit(i); ++i) {
-    nonzeroWhole = nonzeroWhole || answer[i] != '0';
-    digits = true;
-  }
+  bool digits = false;
+  for (; isDigit(i); ++i) digits = true;
   if (i < answer.size() && answer[i] == '.') {
     for (++i; isDigit(i); ++i) digits = true;
   }
   if (!digits) return 0;  // "-", "." and text are not numbers
-  double v = 0;
-  auto [end, ec] = std::from_chars(answer.data() + start, answer.data() + i, v,
-                                   std::chars_format::fixed);
-  (void)end;
-  // Hundreds of digits overflow: far above any stake. A fraction too small to hold is 0.
-  if (ec == std::errc::result_out_of_range)
-    v = nonzeroWhole ? std::numeric_limits<double>::infinity() : 0.0;
+  // No exponent here: "5e3" is 5. Hundreds of digits are infinity, far above
+  // any stake; a fraction too small to hold is 0.
+  const double v = door::DecimalToDouble(answer.substr(start, i - start));
   return negative ? -v : v;
 }
 

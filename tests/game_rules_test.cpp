@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,7 +182,8 @@ TEST(BetNumber, LeadingNumber) {
     double v;
   } cases[] = {{"", 0},      {"   ", 0},   {"12", 12},    {"  12x", 12}, {"-3.5", -3.5},
                {"+.25", .25}, {"1.2.3", 1.2}, {"- 5", 0},    {"\t5", 0},    {"0.000", 0},
-               {"0." + std::string(400, '0') + "1", 0}};
+               {"0." + std::string(400, '0') + "1", 0}, {"5e3", 5},
+               {"-1" + std::string(400, '0'), -std::numeric_limits<double>::infinity()}};
   for (const auto& c : cases) EXPECT_EQ(game::LeadingNumber(c.text), c.v) << "'" << c.text << "'";
 }
 

@@ -2,6 +2,7 @@
 // halves-to-even rounding, and every written and shown form of a number.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "door/error_messages.h"
@@ -34,6 +35,26 @@ TEST(TextToNumber, LeadingNumberOfTheText) {
       {"1e-400", 0},    {"\t9", 9},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.value) << c.text;
+}
+
+// Out of range is judged by the value, whatever the exponent's sign says:
+// too small is 0 with the number's sign, too large is Overflow.
+TEST(TextToNumber, OutOfRangeByTheValue) {
+  const std::string zeros(400, '0');
+  EXPECT_TRUE(std::signbit(TextToNumber("-1e-400")));
+  EXPECT_EQ(TextToNumber("-1e-400"), 0);
+  EXPECT_EQ(TextToNumber("0." + zeros + "1e5"), 0);
+  EXPECT_EQ(TextToNumber("4.9e-324"), 0x1p-1074);
+  EXPECT_EQ(TextToNumber("1" + zeros + "e-300"), 1e100);
+  const std::string tooLarge[] = {"1" + zeros + "e-5", "-1e309", "1.7976931348623159e308"};
+  for (const std::string& text : tooLarge) {
+    try {
+      const double value = TextToNumber(text);
+      ADD_FAILURE() << text.substr(0, 40) << " read as " << value;
+    } catch (const platform::RunTimeError& e) {
+      EXPECT_EQ(e.number, platform::err::kOverflow) << text.substr(0, 40);
+    }
+  }
 }
 
 int Int16OrError(const char* text) {

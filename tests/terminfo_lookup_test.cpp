@@ -57,14 +57,16 @@ void SetEnv(const char* name, const char* value) {
 
 // The library reads $HOME once in a process: every test here runs under
 // this one, whose .terminfo a test may fill.
+struct TestHome {
+  TestHome() {
+    fs::create_directory(dir.path() + "/.terminfo");
+    setenv("HOME", dir.path().c_str(), 1);
+  }
+  TempDir dir;
+};
 const TempDir& Home() {
-  static const TempDir* home = [] {
-    auto* dir = new TempDir;
-    fs::create_directory(dir->path() + "/.terminfo");
-    setenv("HOME", dir->path().c_str(), 1);
-    return dir;
-  }();
-  return *home;
+  static const TestHome home;
+  return home.dir;
 }
 
 // Compiles terminfo source into folder with tic, as a sysop would.
