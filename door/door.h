@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/command_line.h"
 #include "door/door_state.h"
@@ -182,7 +182,7 @@ class Door {
     bool timerOn = false;
     double timerDue = 0;  // seconds since midnight of the next tick
     bool carrierArmed = false;
-    std::deque<std::string> localKeys;
+    std::vector<std::string> localKeys;  // short: a deque would hold 576 bytes while empty
   } events_;
 
   // --- door_exit.cpp, set by error_trap.cpp too: the ending under way ---

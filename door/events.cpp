@@ -55,7 +55,7 @@ double Door::SecondsToTimerTick(double now) const {
 std::string Door::TakeLocalKey() {
   if (events_.localKeys.empty()) return {};
   std::string k = std::move(events_.localKeys.front());
-  events_.localKeys.pop_front();
+  events_.localKeys.erase(events_.localKeys.begin());
   return k;
 }
 

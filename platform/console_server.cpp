@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <utility>
 
+#include "platform/current_folder.h"
 #include "platform/group_file.h"
 #include "platform/local_terminal.h"
 #include "platform/monotonic.h"
@@ -131,9 +133,9 @@ std::string ConsoleServer::SocketName(int node) { return "jambix-node" + std::to
 void ConsoleServer::Listen(int node) {
   tried_ = true;
   name_ = SocketName(node);
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return;
-  absolute_ = std::string(cwd) + "/" + name_;
+  const std::string folder = CurrentFolder();
+  if (folder.empty()) return;
+  absolute_ = folder + "/" + name_;
   // Bound by its name in the door's folder, so a deep folder never meets
   // the socket address's length limit.
   sockaddr_un a;
@@ -434,7 +436,7 @@ std::string ConsoleServer::TakeKey() {
   if (keys_.empty()) return {};
   std::string k = std::move(keys_.front().code);
   lastKeyFrom_ = keys_.front().from;
-  keys_.pop_front();
+  keys_.erase(keys_.begin());
   return k;
 }
 

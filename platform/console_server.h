@@ -28,7 +28,6 @@
 
 #include <sys/types.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +91,7 @@ class ConsoleServer : public WaitSource {
     std::string code;
     Client* from;  // null once that console has gone
   };
-  std::deque<Key> keys_;
+  std::vector<Key> keys_;  // short: a deque would hold 544 bytes while empty
   Client* lastKeyFrom_ = nullptr;
   bool readSinceWait_ = false;  // the holder's socket was read since the last wait
 };

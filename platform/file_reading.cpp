@@ -1,6 +1,7 @@
 #include "platform/file_reading.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,54 +15,90 @@
 namespace platform {
 namespace {
 
-// Reads until the end, or until stop says the bytes so far are enough.
+constexpr size_t kFirstStep = 4096;
+
+// Reads until the end, or until enough says the bytes so far are enough,
+// straight into the string (no buffer of its own: a page of stack for every
+// node): the first read asks for the length the file was seen to have and a
+// byte more, so one more read sees the end, as a large buffer's would; a file
+// that grew meanwhile is read on in growing steps.
 template <typename Enough>
-std::string ReadUntil(int fd, const std::string& path, size_t limit, Enough enough) {
+std::string ReadUntil(int fd, const std::string& path, size_t limit, size_t expected, Enough enough) {
   std::string bytes;
-  char buffer[65536];
+  bytes.reserve(expected < limit ? expected + 1 : limit);
   while (bytes.size() < limit) {
-    size_t want = limit - bytes.size() < sizeof buffer ? limit - bytes.size() : sizeof buffer;
-    ssize_t n = ::read(fd, buffer, want);
+    const size_t from = bytes.size();
+    if (bytes.capacity() == from) bytes.reserve(from + (from < kFirstStep ? kFirstStep : from));
+    const size_t room = bytes.capacity() - from;
+    bytes.resize(from + (limit - from < room ? limit - from : room));
+    ssize_t n = ::read(fd, bytes.data() + from, bytes.size() - from);
+    bytes.resize(from + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n < 0) {
       if (errno == EINTR) continue;
       FailWith(errno, path);
     }
     if (n == 0) break;
-    size_t from = bytes.size();
-    bytes.append(buffer, static_cast<size_t>(n));
     if (enough(bytes, from)) break;
   }
   return bytes;
 }
 
-std::string ReadAll(int fd, const std::string& path) {
-  return ReadUntil(fd, path, std::string().max_size(), [](const std::string&, size_t) { return false; });
+// Calls each(start, length) for the first maxLines lines of bytes, ended by
+// CR LF, LF or a lone CR (the last one perhaps by the end); their number.
+template <typename Each>
+size_t EachLine(const std::string& bytes, size_t maxLines, Each each) {
+  size_t count = 0;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < bytes.size() && count < maxLines) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      each(start, i - start);
+      ++count;
+      ++i;
+      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < bytes.size() && count < maxLines) {
+    each(start, bytes.size() - start);
+    ++count;
+  }
+  return count;
+}
+
+std::string ReadAll(int fd, const std::string& path, size_t expected) {
+  return ReadUntil(fd, path, std::string().max_size(), expected, [](const std::string&, size_t) { return false; });
 }
 
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
   std::string resolved = Locate(path);
-  UniqueFd fd(OpenRegular(resolved, O_RDONLY));
-  return ReadAll(fd.get(), resolved);
+  struct stat opened {};
+  UniqueFd fd(OpenRegular(resolved, O_RDONLY, 0, &opened));
+  return ReadAll(fd.get(), resolved, static_cast<size_t>(opened.st_size));
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path, size_t minLines, size_t maxLines) {
   const std::string resolved = Locate(path);
-  UniqueFd fd(OpenRegular(resolved, O_RDONLY));
-  return ReadTextLinesFrom(fd.get(), resolved, minLines, maxLines);
+  struct stat opened {};
+  UniqueFd fd(OpenRegular(resolved, O_RDONLY, 0, &opened));
+  return ReadTextLinesFrom(fd.get(), resolved, minLines, maxLines, static_cast<size_t>(opened.st_size));
 }
 
 std::vector<std::string> ReadTextLinesFrom(int fd, const std::string& resolved, size_t minLines,
-                                           size_t maxLines) {
+                                           size_t maxLines, size_t expected) {
   std::string bytes;
   if (maxLines == kAllLines) {
-    bytes = ReadAll(fd, resolved);
+    bytes = ReadAll(fd, resolved, expected);
   } else {
     // Enough once the wanted lines have ended or the text has (Ctrl-Z).
     size_t ends = 0;
     const size_t limit = maxLines < SIZE_MAX / kLongestLineRead ? maxLines * kLongestLineRead : SIZE_MAX;
-    bytes = ReadUntil(fd, resolved, limit, [&](const std::string& b, size_t from) {
+    bytes = ReadUntil(fd, resolved, limit, expected, [&](const std::string& b, size_t from) {
       for (size_t i = from; i < b.size(); ++i) {
         if (b[i] == '\x1a') return true;
         if (b[i] == '\r' || (b[i] == '\n' && (i == 0 || b[i - 1] != '\r'))) ++ends;
@@ -72,21 +109,11 @@ std::vector<std::string> ReadTextLinesFrom(int fd, const std::string& resolved, 
   // A DOS text file ends at its first Ctrl-Z: what follows (an art file's
   // trailer record, a drop file's end marker) is not text.
   if (size_t eof = bytes.find('\x1a'); eof != std::string::npos) bytes.resize(eof);
+  // Counted first, so the vector is made once at its size: the lines of a
+  // drop file read at start-up leave no trail of outgrown vectors behind.
   std::vector<std::string> lines;
-  size_t start = 0;
-  size_t i = 0;
-  while (i < bytes.size() && lines.size() < maxLines) {
-    char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(bytes.substr(start, i - start));
-      ++i;
-      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < bytes.size() && lines.size() < maxLines) lines.push_back(bytes.substr(start));
+  lines.reserve(EachLine(bytes, maxLines, [](size_t, size_t) {}));
+  EachLine(bytes, maxLines, [&](size_t start, size_t length) { lines.push_back(bytes.substr(start, length)); });
   if (lines.size() < minLines) throw RunTimeError{err::kInputPastEnd};
   return lines;
 }

@@ -23,8 +23,10 @@ inline constexpr size_t kLongestLineRead = 65536;
 std::vector<std::string> ReadTextLines(const std::string& path, size_t minLines = 0,
                                        size_t maxLines = kAllLines);
 // The same from a file open in fd (path names it in errors), from where fd
-// stands.
-std::vector<std::string> ReadTextLinesFrom(int fd, const std::string& path, size_t minLines, size_t maxLines);
+// stands; expected is the length the caller saw left in it, the size of the
+// first read (a wrong guess costs only reads).
+std::vector<std::string> ReadTextLinesFrom(int fd, const std::string& path, size_t minLines, size_t maxLines,
+                                           size_t expected);
 // Record recordNumber (1-based) of size bytes, padded with NULs when the
 // file ends inside it; a record number below 1 is RunTimeError 63.
 std::string ReadRecord(const std::string& path, int64_t recordNumber, size_t size);

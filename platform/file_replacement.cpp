@@ -238,7 +238,7 @@ bool ReadTextLinesToReplace(LocatedFile& file, size_t maxLines, std::vector<std:
   UniqueFd fd(raw);
   if (::fstat(fd.get(), &file.found) != 0) FailWith(errno, file.path);
   RefuseIrregular(file);
-  lines = ReadTextLinesFrom(fd.get(), file.path, 0, maxLines);
+  lines = ReadTextLinesFrom(fd.get(), file.path, 0, maxLines, static_cast<size_t>(file.found.st_size));
   batch.Keep(std::move(fd), file.found);
   return true;
 }

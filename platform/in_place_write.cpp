@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/current_folder.h"
 #include "platform/error_numbers.h"
 #include "platform/path_parts.h"
 #include "platform/run_time_error.h"
@@ -38,8 +39,8 @@ bool ReadOldBytes(int fd, const std::string& path, std::string& old) {
 // The copy of the old bytes, made beside the file or in the door's folder;
 // empty when it could be made nowhere.
 std::string KeepCopy(const std::string& path, const std::string& old) {
-  char here[4096];
-  const std::string doorFolder = ::getcwd(here, sizeof here) != nullptr ? here : ".";
+  std::string doorFolder = CurrentFolder();
+  if (doorFolder.empty()) doorFolder = ".";
   for (const std::string& dir : {ParentOf(path), doorFolder}) {
     const std::string name = KeptCopyName(dir, path);
     UniqueFd out(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));

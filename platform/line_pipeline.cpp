@@ -12,6 +12,11 @@ void LinePipeline::SetGlyphStandIns(bool on) {
   standIns_ = on;
 }
 
+terminal::TelnetCodec& LinePipeline::Codec() {
+  if (!telnetCodec_) telnetCodec_ = std::make_unique<terminal::TelnetCodec>();
+  return *telnetCodec_;
+}
+
 void LinePipeline::Send(std::string_view bytes) {
   std::string encoded;
   if (utf8_) {
@@ -37,7 +42,7 @@ size_t LinePipeline::Room(double now) const {
 bool LinePipeline::Receive(std::string_view wire, double now) {
   std::string decoded, replies;
   if (telnet_) {
-    decoded = telnetCodec_.Decode(wire, replies);
+    decoded = Codec().Decode(wire, replies);
     wire = decoded;
   } else if (rlogin_) {
     decoded = windowFilter_.Decode(wire);

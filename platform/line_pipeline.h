@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ namespace platform {
 class LinePipeline {
  public:
   static constexpr size_t kRingSize = 1024;
+  // The send buffer's room from the start: a screen's text goes out without
+  // the buffer growing step by step, each outgrown step a hole in the heap.
+  static constexpr size_t kSendRoom = 1024;
+
+  LinePipeline() { pending_.reserve(kSendRoom); }
 
   void SetTelnet(bool on) { telnet_ = on; }
   bool Telnet() const { return telnet_; }
@@ -47,8 +53,8 @@ class LinePipeline {
   // The first bytes of Pending went out; the rest stays for the next send.
   void DropSent(size_t bytes) { pending_.erase(0, bytes); }
   // The telnet options the door asks for at the start, and their undoing at the end.
-  std::string Offer() { return telnetCodec_.Offer(); }
-  std::string Closing() { return telnetCodec_.Closing(); }
+  std::string Offer() { return Codec().Offer(); }
+  std::string Closing() { return Codec().Closing(); }
 
   // ---- in ----
   // How many wire bytes may be taken now without overflowing the ring
@@ -72,9 +78,11 @@ class LinePipeline {
 
  private:
   void Push(std::string_view data);
+  // Made at its first use: a line without telnet carries no option tables.
+  terminal::TelnetCodec& Codec();
 
   bool telnet_ = false;
-  terminal::TelnetCodec telnetCodec_;
+  std::unique_ptr<terminal::TelnetCodec> telnetCodec_;
   bool rlogin_ = false;
   terminal::RloginWindowFilter windowFilter_;
   bool utf8_ = false;

@@ -24,6 +24,26 @@ bool MayFollowLinkIn(const std::string& dir, uid_t linkOwner) {
   return !shared || linkOwner == ::geteuid() || linkOwner == d.st_uid;
 }
 
+// The target of the link at path into to, read at the length lstat saw
+// (size; 0 for the kernel's own links) and again at the longest a target may
+// be when it has grown since: 0, or the errno of the failure. On the heap,
+// not in the frame, as most walks meet no link.
+int ReadLink(const std::string& path, off_t size, std::string& to) {
+  constexpr size_t kLongest = 4096;
+  to.assign(size > 0 && static_cast<size_t>(size) < kLongest ? static_cast<size_t>(size) + 1 : kLongest, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n < 0) return errno;
+    if (n == 0) return ENAMETOOLONG;
+    if (static_cast<size_t>(n) < to.size()) {
+      to.resize(static_cast<size_t>(n));
+      return 0;
+    }
+    if (to.size() == kLongest) return ENAMETOOLONG;
+    to.assign(kLongest, '\0');
+  }
+}
+
 }  // namespace
 
 std::string FollowLinks(const std::string& path, struct stat* last) {
@@ -68,10 +88,8 @@ std::string FollowLinks(const std::string& path, struct stat* last) {
     }
     if (++links > kMostLinks) FailWith(ELOOP, path);
     if (!MayFollowLinkIn(out, st.st_uid)) FailWith(EACCES, candidate);
-    char target[4096];
-    ssize_t n = ::readlink(candidate.c_str(), target, sizeof target);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) FailWith(n < 0 ? errno : ENAMETOOLONG, candidate);
-    const std::string to(target, static_cast<size_t>(n));
+    std::string to;
+    if (const int error = ReadLink(candidate, st.st_size, to)) FailWith(error, candidate);
     if (to[0] == '/') out.assign(1, '/');
     push(to);
   }

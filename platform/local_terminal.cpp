@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -34,18 +35,25 @@ void DoorMode(termios& t) { MakeRaw(t, kRawKeepFraming | kRawKeepOutput | kRawKe
 // The last-resort restore: only what a signal handler may touch.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 constexpr size_t kLeaveMax = 256;
+// All zero, so it sits in .bss and costs a node no page until armed; fd is
+// read only while armed.
 struct FatalRestore {
-  int fd = -1;
+  int fd = 0;
   termios found{};
   char leave[kLeaveMax] = {};
   size_t leaveLength = 0;
   struct sigaction previous[std::size(kFatalSignals)] = {};
   const void* owner = nullptr;
-  char unlinkPath[4096] = {};  // a socket of the door's to remove, empty when none
   bool installed = false;
 };
 FatalRestore gRestore;
 volatile sig_atomic_t gArmed = 0;
+// A socket of the door's to remove, null when none: a copy of its own, swapped
+// in whole, so the handler reads the old name or the new, never half of one;
+// on the heap, as a buffer for the longest path would be a page of .bss.
+constexpr size_t kUnlinkPathMax = 4096;
+std::atomic<char*> gUnlinkPath{nullptr};
+static_assert(std::atomic<char*>::is_always_lock_free);
 
 extern "C" void OnFatalSignal(int sig) {
   if (gArmed) {
@@ -53,7 +61,7 @@ extern "C" void OnFatalSignal(int sig) {
     tcsetattr(gRestore.fd, TCSANOW, &gRestore.found);
     [[maybe_unused]] ssize_t n = write(gRestore.fd, gRestore.leave, gRestore.leaveLength);
   }
-  if (gRestore.unlinkPath[0] != '\0') unlink(gRestore.unlinkPath);
+  if (const char* path = gUnlinkPath.load()) unlink(path);
   // The disposition found before ours (the default one, as a rule) ends the process.
   for (size_t i = 0; i < std::size(kFatalSignals); ++i)
     if (kFatalSignals[i] == sig) sigaction(sig, &gRestore.previous[i], nullptr);
@@ -70,7 +78,7 @@ void InstallHandlers() {
 }
 
 void RemoveHandlersIfUnused() {
-  if (!gRestore.installed || gRestore.owner != nullptr || gRestore.unlinkPath[0] != '\0') return;
+  if (!gRestore.installed || gRestore.owner != nullptr || gUnlinkPath.load() != nullptr) return;
   for (size_t i = 0; i < std::size(kFatalSignals); ++i)
     sigaction(kFatalSignals[i], &gRestore.previous[i], nullptr);
   gRestore.installed = false;
@@ -101,14 +109,17 @@ void SetNonBlocking(int fd, bool on) {
 }  // namespace
 
 void RemoveOnFatalSignal(const std::string& path) {
-  if (path.size() >= sizeof gRestore.unlinkPath) return;
-  gRestore.unlinkPath[0] = '\0';  // never half a name while it changes
-  if (path.empty()) {
+  if (path.size() >= kUnlinkPathMax) return;
+  char* copy = nullptr;
+  if (!path.empty()) {
+    copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);  // with its NUL
+  }
+  delete[] gUnlinkPath.exchange(copy);
+  if (copy == nullptr) {
     RemoveHandlersIfUnused();
     return;
   }
-  std::memcpy(gRestore.unlinkPath + 1, path.c_str() + 1, path.size());  // with its NUL
-  gRestore.unlinkPath[0] = path[0];
   InstallHandlers();
 }
 

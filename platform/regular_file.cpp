@@ -42,7 +42,7 @@ void NotARegularFile() { throw RunTimeError{err::kPathFileAccess}; }
 // O_NONBLOCK keeps a FIFO swapped in after the check from holding the open;
 // O_NOFOLLOW keeps a link swapped in from being followed around the
 // sticky-folder rule.
-int OpenRegular(const std::string& path, int flags, mode_t mode) {
+int OpenRegular(const std::string& path, int flags, mode_t mode, struct stat* opened) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) FailWith(EISDIR, path);
@@ -57,6 +57,7 @@ int OpenRegular(const std::string& path, int flags, mode_t mode) {
     ::close(fd);
     NotARegularFile();
   }
+  if (opened != nullptr) *opened = st;
   return fd;
 }
 

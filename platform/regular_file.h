@@ -27,7 +27,8 @@ LocatedFile LocateFile(const std::string& path);
 // Opens the regular file at path (already located) with flags, close-on-exec.
 // Anything else is 75 and a device is never opened (opening a serial port
 // alone moves its modem lines); a failed open throws its error number.
-int OpenRegular(const std::string& path, int flags, mode_t mode = 0666);
+// opened, when given, receives what the check of the open file saw.
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0666, struct stat* opened = nullptr);
 
 // RunTimeError 75 for what file found is not a regular file (EISDIR's 75
 // for a folder); nothing when it is one or is missing.
