@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -180,6 +181,23 @@ class NodeConsole : public ::testing::Test {
     return (std::atoi(v.screen.Text(25, 71, 3).c_str()) + ofDay) % 1440;
   }
 
+  // The cells of rows 1-23 where the console is not as the caller's screen
+  // (a blank's foreground and blink do not show); the first few are reported.
+  static int CellsUnlikeTheCallers(const DoorProcess& d, const ConsoleView& v, bool report) {
+    int wrong = 0;
+    for (int r = 1; r <= 23; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        const auto want = d.screen.Cell(r, c), got = v.screen.Cell(r, c);
+        const bool ink = want.glyph != " ";
+        if (got.glyph != want.glyph || got.bg != want.bg || (ink && (got.fg != want.fg || got.blink != want.blink))) {
+          ++wrong;
+          if (report && wrong <= 3) ADD_FAILURE() << "(" << r << "," << c << ") '" << got.glyph << "' " << got.fg << "/" << got.bg << (got.blink ? " blink" : "") << " wants '" << want.glyph << "' " << want.fg << "/" << want.bg << (want.blink ? " blink" : "");
+        }
+      }
+    }
+    return wrong;
+  }
+
   int DropMinutesLeft() {
     const std::string text = node.Read("DOOR.SYS");
     size_t at = 0;
@@ -204,18 +222,7 @@ TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
   ASSERT_TRUE(view.WaitForText("HOME=Help")) << view.Output();
   ASSERT_TRUE(view.WaitForText("Please make a selection?"));
 
-  int wrong = 0;
-  for (int r = 1; r <= 23; ++r) {
-    for (int c = 1; c <= 80; ++c) {
-      const auto want = door.screen.Cell(r, c), got = view.screen.Cell(r, c);
-      // A blank's foreground and blink do not show.
-      const bool ink = want.glyph != " ";
-      if (got.glyph != want.glyph || got.bg != want.bg || (ink && (got.fg != want.fg || got.blink != want.blink))) {
-        if (++wrong <= 3) ADD_FAILURE() << "(" << r << "," << c << ") '" << got.glyph << "' " << got.fg << "/" << got.bg << (got.blink ? " blink" : "") << " wants '" << want.glyph << "' " << want.fg << "/" << want.bg << (want.blink ? " blink" : "");
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(CellsUnlikeTheCallers(door, view, true), 0);
   EXPECT_EQ(view.screen.Text(24, 1, 2), "3 ");
   EXPECT_EQ(view.screen.Cell(24, 1).fg, 11) << "the node number yellow on red";
   EXPECT_EQ(view.screen.Cell(24, 1).bg, 1);
@@ -238,6 +245,34 @@ TEST_F(NodeConsole, ShowsTheCallersScreenAndStatusLinesAndUpGivesTime) {
   EXPECT_GE(DropMinutesLeft(), kMinutesAtEntry + 5 - 2) << node.Read("DOOR.SYS");
   EXPECT_LE(DropMinutesLeft(), kMinutesAtEntry + 5);
   EXPECT_FALSE(node.Exists(kSocket)) << "the socket goes with the node";
+}
+
+// A race watched from a console: the console takes the node's frames at its
+// own pace while they stream, and once the race is over it shows what the
+// caller sees, cell for cell, with every frame of the race sent on the way.
+TEST_F(NodeConsole, AWatchedRaceEndsOnTheConsoleAsOnTheCallersScreen) {
+  StartNode(door);
+  ToMainMenu(door);
+  ConsoleView view;
+  ASSERT_TRUE(view.Attach(node.path()));
+  ASSERT_TRUE(view.WaitForText("Please make a selection?")) << view.Output();
+  ASSERT_TRUE(testing_support::ToRaceStart(door, '3')) << logs.Read("stderr");
+  ASSERT_TRUE(view.WaitForText("to Continue"));
+  const size_t before = view.Output().size();
+  door.Type("\r");
+  auto won = [](const CallerScreen& screen) {
+    for (const char* marker : {"*1*", "*2*", "*3*", "*4*", "*5*"})
+      if (screen.Shows(marker)) return true;
+    return false;
+  };
+  ASSERT_TRUE(door.WaitUntil([&] { return won(door.screen); }, 60)) << logs.Read("stderr");
+  EXPECT_TRUE(view.WaitUntil([&] { return won(view.screen) && CellsUnlikeTheCallers(door, view, false) == 0; }))
+      << view.Output().substr(before);
+  EXPECT_EQ(CellsUnlikeTheCallers(door, view, true), 0);
+  // A race is about a hundred steps, each a horse or more moved: far more
+  // than one repaint of the track would be.
+  const std::string race = view.Output().substr(before);
+  EXPECT_GT(std::count(race.begin(), race.end(), '\x1b'), 200) << race;
 }
 
 // F10 opens a chat both ways. The console that started it dying leaves the
