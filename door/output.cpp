@@ -4,17 +4,23 @@
 #include "door/text_case.h"
 #include "door/time_of_day.h"
 #include "terminal/colours.h"
+#include "terminal/decimal.h"
 
 namespace door {
 namespace {
 
-// "[i;3c;" for a PC foreground (i: 1 for the bright eight) and "4cm" for a
-// background, c the colour in ANSI's order.
-std::string ForegroundSgr(int fg) {
-  return std::string(fg & 8 ? "[1;3" : "[0;3") + static_cast<char>('0' + terminal::PcToAnsiColour(fg)) + ";";
-}
-std::string BackgroundSgr(int bg) {
-  return std::string("4") + static_cast<char>('0' + terminal::PcToAnsiColour(bg)) + "m";
+// esc "[i;3c;4cm" for a PC foreground (i: 1 for the bright eight, 5 when
+// blinking) and background, c each colour in ANSI's order.
+void AppendColour(std::string& out, const std::string& esc, int fg, int bg, bool blink) {
+  const size_t at = out.size();
+  out += esc;
+  out += fg & 8 ? "[1;3" : "[0;3";
+  // The third byte of the sequence, counted from the escape character's first.
+  if (blink) out[at + 2] = '5';
+  out += static_cast<char>('0' + terminal::PcToAnsiColour(fg));
+  out += ";4";
+  out += static_cast<char>('0' + terminal::PcToAnsiColour(bg));
+  out += 'm';
 }
 
 // Filled out to 79 columns (never shortened), then the content moved so that
@@ -55,21 +61,22 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
 
   int fg = (foreground >= 0 && foreground <= 15) ? foreground : 7;
   int bg = (background >= 0 && background <= 7) ? background : 0;
-  std::string colour = s.EscChar + ForegroundSgr(fg);
-  int localFg = fg;
-  if (blink != 0) {
-    localFg = fg + 16;
-    if (colour.size() > 2) colour[2] = '5';
-  }
-  colour += BackgroundSgr(bg);
+  const int localFg = blink != 0 ? fg + 16 : fg;
 
+  // The whole piece in one string, built once: this runs for every piece of
+  // every frame of a race.
   std::string out;
+  out.reserve(2 * s.EscChar.size() + 24 + text.size() + s.CrLf.size());
   if (s.AnsiMode == -1) {
-    out = s.EscChar + "[" + std::to_string(s.CurRow) + ";" + std::to_string(s.CurCol) + "f" +
-          colour + text;
-  } else {
-    out = text;
+    out += s.EscChar;
+    out += '[';
+    terminal::AppendDecimal(out, s.CurRow);
+    out += ';';
+    terminal::AppendDecimal(out, s.CurCol);
+    out += 'f';
+    AppendColour(out, s.EscChar, fg, bg, blink != 0);
   }
+  out += text;
   if (beep != 0) out += '\a';
 
   terminal::Screen& scr = screen();
@@ -83,7 +90,8 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
   };
 
   if (newLine != 0) {
-    SendToCaller(out + s.CrLf);
+    out += s.CrLf;
+    SendToCaller(out);
     if (s.LocalDisplay == -1) {
       writeLocal();
       scr.NewLine();

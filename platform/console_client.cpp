@@ -40,9 +40,10 @@ constexpr int kAnswerMs = 2000;   // a node answers its status at its next wait
 constexpr int kVersionMs = 5000;  // and its version, even in the middle of a race
 // While the node's messages keep coming, its pipe is looked at this often
 // instead of waited on, so the node's writes wake no one (a wake-up costs
-// the node more than its frame); the sysop sees a frame at most this late.
-// After kQuietSeconds with nothing new the pipe is waited on again.
-constexpr double kLookSeconds = 0.02;
+// the node more than its frame); the sysop sees a frame at most this late,
+// within the 50 ms a race's frame stands. After kQuietSeconds with nothing
+// new the pipe is waited on again.
+constexpr double kLookSeconds = 0.04;
 constexpr double kQuietSeconds = 0.5;
 
 volatile sig_atomic_t gWakeFd = -1;

@@ -4,6 +4,7 @@
 
 #include "terminal/colours.h"
 #include "terminal/cp437.h"
+#include "terminal/decimal.h"
 
 namespace terminal {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // is shorter than a cursor move.
 constexpr int kMaxGap = 4;
 
-void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
-
 class Painter {
  public:
   explicit Painter(std::string& out) : out_(out) {}
@@ -21,9 +20,9 @@ class Painter {
   void MoveTo(int row, int col) {
     if (row == row_ && col == col_) return;
     out_ += "\x1b[";
-    AppendNumber(out_, row);
+    AppendDecimal(out_, row);
     out_ += ';';
-    AppendNumber(out_, col);
+    AppendDecimal(out_, col);
     out_ += 'H';
     row_ = row;
     col_ = col;
@@ -43,9 +42,9 @@ class Painter {
     out_ += "\x1b[0;";
     if (attr & 0x80) out_ += "5;";
     const int fg = attr & 0x0F;
-    AppendNumber(out_, (fg & 8 ? 90 : 30) + PcToAnsiColour(fg));
+    AppendDecimal(out_, (fg & 8 ? 90 : 30) + PcToAnsiColour(fg));
     out_ += ';';
-    AppendNumber(out_, 40 + PcToAnsiColour(attr >> 4));
+    AppendDecimal(out_, 40 + PcToAnsiColour(attr >> 4));
     out_ += 'm';
     pen_ = attr;
   }

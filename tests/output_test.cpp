@@ -37,6 +37,41 @@ TEST(DisplayTextBytes, NewLineSendsCrLfInsteadOfNul) {
   EXPECT_EQ(t.screen().CursorCol(), 1);
 }
 
+// Each piece's bytes in order: the place and colour (only for an ANSI
+// caller), the text, the bell, then NUL or CR LF; a blinking piece's reset
+// follows, for every caller.
+struct PieceCase {
+  const char* name;
+  bool ansi;
+  int16_t fg, bg, blink, beep, row, col, newLine;
+  std::string sent;
+};
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayTextPieces : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(DisplayTextPieces, BytesInOrder) {
+  const PieceCase& c = GetParam();
+  TestDoor t;
+  t.Start(c.ansi);
+  t.s().CurRow = 4;
+  t.s().CurCol = 9;
+  t.door.DisplayText("Hi", c.fg, c.bg, c.blink, c.beep, c.row, c.col, c.newLine, 0, 0);
+  EXPECT_EQ(t.line.sent, c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisplayTextPieces,
+    ::testing::Values(PieceCase{"AnsiKeepsThePlaceItHas", true, 7, 0, 0, 0, 0, 0, 0, E + "[4;9f" + E + "[0;37;40mHi" + Nul()},
+                      PieceCase{"AnsiTwoDigitPlace", true, 9, 4, 0, 0, 23, 80, 0, E + "[23;80f" + E + "[1;34;41mHi" + Nul()},
+                      PieceCase{"AnsiBellBeforeTheEnd", true, 7, 0, 0, 1, 2, 3, 1, E + "[2;3f" + E + "[0;37;40mHi\a\r\n"},
+                      PieceCase{"AnsiBlinkAndBell", true, 12, 0, 1, 1, 2, 3, 0,
+                                E + "[2;3f" + E + "[5;31;40mHi\a" + Nul() + E + "[0m"},
+                      PieceCase{"PlainTextOnly", false, 15, 1, 0, 0, 8, 27, 0, "Hi" + Nul()},
+                      PieceCase{"PlainNewLine", false, 15, 1, 0, 0, 8, 27, 1, "Hi\r\n"},
+                      PieceCase{"PlainBlinkStillResets", false, 15, 1, 1, 1, 8, 27, 0, "Hi\a" + Nul() + E + "[0m"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The line holds the caller's bytes back until the door is about to wait:
 // a delay, a wait for input (a prompt, GetInput), the sysop's shell.
 TEST(SendToCaller, WhatIsHeldBackGoesOutBeforeEveryWait) {
