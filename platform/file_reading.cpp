@@ -16,6 +16,9 @@ namespace platform {
 namespace {
 
 constexpr size_t kFirstStep = 4096;
+// The most a first read asks for: a few lines wanted from a huge file cost
+// no more than this.
+constexpr size_t kLargestFirstRead = 65536;
 
 // Reads until the end, or until enough says the bytes so far are enough,
 // straight into the string (no buffer of its own: a page of stack for every
@@ -25,7 +28,8 @@ constexpr size_t kFirstStep = 4096;
 template <typename Enough>
 std::string ReadUntil(int fd, const std::string& path, size_t limit, size_t expected, Enough enough) {
   std::string bytes;
-  bytes.reserve(expected < limit ? expected + 1 : limit);
+  const size_t first = expected < kLargestFirstRead ? expected + 1 : kLargestFirstRead;
+  bytes.reserve(first < limit ? first : limit);
   while (bytes.size() < limit) {
     const size_t from = bytes.size();
     if (bytes.capacity() == from) bytes.reserve(from + (from < kFirstStep ? kFirstStep : from));

@@ -34,7 +34,11 @@ bool ControllingDevice(dev_t& out) {
   }
   const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char buf[1024];
+  // tty_nr is the seventh field: with the name at most 15 bytes and the ids
+  // at most 7 digits it ends within the first 64 bytes, and nothing after the
+  // name holds a ')'. A small buffer keeps this frame from deepening every
+  // node's stack.
+  char buf[256];
   const ssize_t n = read(fd, buf, sizeof buf);
   close(fd);
   if (n <= 0) return false;

@@ -427,6 +427,71 @@ TEST(TextLines, ReadsNoMoreThanTheLinesAsked) {
   }
 }
 
+// A file is read straight into its string, the first read sized by the
+// length seen at the open: every length around the read sizes comes back
+// whole, whatever length the caller guessed, and a file that grew after
+// the look is read to its new end.
+struct LengthCase {
+  const char* name;
+  size_t bytes;
+};
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadAnyLength : public ::testing::TestWithParam<LengthCase> {
+ protected:
+  // Lines of 19 characters ended by CR LF, cut at the length.
+  static std::string Text(size_t length) {
+    std::string text;
+    while (text.size() < length) text += "0123456789abcdefghi\r\n";
+    text.resize(length);
+    return text;
+  }
+  static std::vector<std::string> LinesOf(size_t length, size_t maxLines) {
+    std::vector<std::string> lines(length / 21, "0123456789abcdefghi");
+    if (length % 21 != 0) lines.push_back(std::string("0123456789abcdefghi").substr(0, std::min<size_t>(length % 21, 19)));
+    if (lines.size() > maxLines) lines.resize(maxLines);
+    return lines;
+  }
+  std::vector<std::string> ReadWithGuess(size_t maxLines, size_t guess) {
+    const int fd = ::open((dir / "T.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    std::vector<std::string> lines = platform::ReadTextLinesFrom(fd, dir / "T.TXT", 0, maxLines, guess);
+    ::close(fd);
+    return lines;
+  }
+  TempDir dir;
+};
+
+TEST_P(ReadAnyLength, WholeWhateverTheGuess) {
+  const size_t length = GetParam().bytes;
+  dir.Write("T.TXT", Text(length));
+  EXPECT_EQ(platform::ReadWholeFile(dir / "T.TXT"), Text(length));
+  EXPECT_EQ(platform::ReadTextLines(dir / "T.TXT"), LinesOf(length, platform::kAllLines));
+  for (size_t guess : {size_t{0}, length / 2, length, 2 * length + 10}) {
+    EXPECT_EQ(ReadWithGuess(platform::kAllLines, guess), LinesOf(length, platform::kAllLines)) << "guess " << guess;
+    EXPECT_EQ(ReadWithGuess(3, guess), LinesOf(length, 3)) << "guess " << guess;
+  }
+}
+
+TEST_P(ReadAnyLength, FileThatGrewAfterTheLook) {
+  const size_t length = GetParam().bytes;
+  dir.Write("T.TXT", Text(length));
+  const int fd = ::open((dir / "T.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  dir.Write("T.TXT", Text(length + 5000));  // the same file, longer
+  EXPECT_EQ(platform::ReadTextLinesFrom(fd, dir / "T.TXT", 0, platform::kAllLines, length),
+            LinesOf(length + 5000, platform::kAllLines));
+  ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadAnyLength,
+                         ::testing::Values(LengthCase{"Empty", 0}, LengthCase{"OneByte", 1},
+                                           LengthCase{"PageLess1", 4095}, LengthCase{"Page", 4096},
+                                           LengthCase{"PagePlus1", 4097}, LengthCase{"SixtyFourKLess1", 65535},
+                                           LengthCase{"SixtyFourK", 65536}, LengthCase{"SixtyFourKPlus1", 65537},
+                                           LengthCase{"ThreeHundredK", 300000}),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+
 // The kernel's protected_symlinks rule, kept by the door whatever the sysctl
 // says: in a sticky world-writable folder a link is followed only when the
 // door's user or the folder's owner made it; elsewhere a link is followed.
