@@ -175,6 +175,11 @@ class Door {
 
   PlatformServices p_;
 
+  // --- output.cpp: DisplayText's bytes of one piece, its capacity kept, so
+  // a race's pieces allocate nothing (nothing DisplayText calls comes back
+  // to it) ---
+  std::string piece_;
+
   // --- events.cpp: the sysop keys served as events, the 30-second timer,
   // the carrier watch, and local keys read ahead for GetInput ---
   struct Events {

@@ -9,6 +9,9 @@
 namespace door {
 namespace {
 
+// What DisplayText's buffer keeps between pieces: a screen line's worth.
+constexpr size_t kPieceKept = 256;
+
 // esc "[i;3c;4cm" for a PC foreground (i: 1 for the bright eight, 5 when
 // blinking) and background, c each colour in ANSI's order.
 void AppendColour(std::string& out, const std::string& esc, int fg, int bg, bool blink) {
@@ -63,9 +66,10 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
   int bg = (background >= 0 && background <= 7) ? background : 0;
   const int localFg = blink != 0 ? fg + 16 : fg;
 
-  // The whole piece in one string, built once: this runs for every piece of
-  // every frame of a race.
-  std::string out;
+  // The whole piece in one string, built once in the door's own buffer:
+  // this runs for every piece of every frame of a race.
+  std::string& out = piece_;
+  out.clear();
   out.reserve(2 * s.EscChar.size() + 24 + text.size() + s.CrLf.size());
   if (s.AnsiMode == -1) {
     out += s.EscChar;
@@ -106,6 +110,8 @@ void Door::DisplayText(std::string text, int16_t foreground, int16_t background,
   }
   if (blink != 0) SendToCaller(s.EscChar + "[0m");
   scr.SetColor(15, 0);
+  // A long piece (a line of a displayed file) does not stay in memory.
+  if (out.capacity() > kPieceKept) std::string().swap(out);
 }
 
 void Door::NewLines(int16_t count) {
