@@ -11,7 +11,7 @@
 // which end to upgrade. A connection that neither attaches nor asks within
 // helloSeconds is closed. Each attached console is one viewer of the
 // Console, fed the diff of what it last showed, through a queue written only
-// when the socket takes it: a console that stops reading is never waited
+// when its socket (or its pipe, below) takes it: a console that stops reading is never waited
 // for and never cut off; past the bound its queued frames are dropped and it
 // is painted whole once it has taken the rest. A console's socket is read a
 // bounded amount per wake-up, so a flood never keeps the node from its

@@ -28,7 +28,7 @@ std::vector<std::pair<char, std::string>> ReadAll(const std::string& stream, siz
 TEST(ConsoleFrames, WholeMessagesWhereverTheStreamIsCut) {
   const std::string big(70000, '\xdb');
   const std::vector<std::pair<char, std::string>> want = {
-      {'F', "\x1b[1;1Hhello"}, {'K', std::string("\0H", 2)}, {'A', ""}, {'F', big}, {'N', "told"}};
+      {'F', "\x1b[1;1Hhello"}, {'K', std::string("\0H", 2)}, {'A', ""}, {'O', ""}, {'F', big}, {'N', "told"}};
   std::string stream;
   for (const auto& [t, p] : want) stream += terminal::EncodeConsoleMessage(static_cast<ConsoleMessage>(t), p);
   for (size_t piece : {stream.size(), size_t{1}, size_t{3}, size_t{4096}})
