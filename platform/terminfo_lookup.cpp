@@ -1,14 +1,10 @@
 #include "platform/terminfo_lookup.h"
 
-#include <fcntl.h>
 #include <sys/auxv.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "platform/unique_fd.h"
+#include "platform/small_file.h"
 
 namespace platform {
 namespace {
@@ -16,28 +12,6 @@ namespace {
 constexpr const char* kSystemFolders[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
-
-// The whole file when it is a regular file of at most kTerminfoFileMax bytes.
-std::optional<std::string> ReadEntryFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_size > static_cast<off_t>(kTerminfoFileMax))
-    return std::nullopt;
-  // One byte more than fstat said, to see a file that grew meanwhile.
-  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
-  size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    have += static_cast<size_t>(n);
-  }
-  if (have == bytes.size()) return std::nullopt;  // it grew while read
-  bytes.resize(have);
-  return bytes;
-}
 
 bool Searchable(std::string_view name) {
   return !name.empty() && name[0] != '.' && name.find_first_of("/:") == std::string_view::npos;
@@ -75,7 +49,7 @@ std::optional<terminal::TerminfoEntry> FindTerminfoEntry(std::string_view name,
   const std::string leaves[] = {std::string(1, name[0]) + rest, hex + rest};
   for (const std::string& folder : folders) {
     for (const std::string& leaf : leaves) {
-      std::optional<std::string> bytes = ReadEntryFile(folder + "/" + leaf);
+      std::optional<std::string> bytes = ReadSmallFile(folder + "/" + leaf, kTerminfoFileMax);
       if (!bytes) continue;
       // A damaged file is passed over, as if it were not there.
       std::optional<terminal::TerminfoEntry> entry = terminal::TerminfoEntry::Parse(*bytes);

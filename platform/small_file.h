@@ -1,0 +1,15 @@
+// A small file the door reads whole and only looks at (a terminfo entry, a
+// zone file): nothing unless it is a regular file of at most `most` bytes
+// that reads whole. Opened without waiting, so a FIFO or a device put in its
+// place never blocks the read; a file that grows while read is no file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t most);
+
+}  // namespace platform
