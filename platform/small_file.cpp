@@ -11,6 +11,10 @@
 namespace platform {
 
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t most) {
+  // Looked at before it is opened: opening a device alone can act on it (a
+  // serial port's modem lines move).
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return std::nullopt;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||

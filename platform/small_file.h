@@ -1,7 +1,9 @@
 // A small file the door reads whole and only looks at (a terminfo entry, a
 // zone file): nothing unless it is a regular file of at most `most` bytes
-// that reads whole. Opened without waiting, so a FIFO or a device put in its
-// place never blocks the read; a file that grows while read is no file.
+// that reads whole. What is not a regular file is never opened (a device is
+// acted on by its open alone), and the open does not wait, so a FIFO swapped
+// in after the look never blocks the read; a file that grows while read is
+// no file.
 #pragma once
 
 #include <cstddef>
