@@ -40,6 +40,12 @@ constexpr size_t kMaxKeys = 64;
 // Read per console per wake-up: a console that floods cannot keep the node
 // from its caller.
 constexpr int kReadsPerWake = 4;
+// Waits this short come one after another (a race's frames): the listening
+// socket is in one of them every kListenLookSeconds only, so a console that
+// connects meanwhile waits that long in the backlog and a frame's poll holds
+// one descriptor fewer.
+constexpr double kShortWaitSeconds = 0.1;
+constexpr double kListenLookSeconds = 0.25;
 
 bool SocketAddress(const std::string& name, sockaddr_un& a) {
   a = {};
@@ -164,6 +170,7 @@ void ConsoleServer::Listen(int node) {
 void ConsoleServer::Watch(std::vector<WaitFd>& fds, double& maxSeconds) {
   readSinceWait_ = false;
   const double now = MonotonicSeconds();
+  const bool shortWait = maxSeconds <= kShortWaitSeconds;
   for (auto& c : clients_) {
     // A connection that never says what it wants holds a place for nothing.
     if (c->attached || c->closeWhenSent) continue;
@@ -176,7 +183,10 @@ void ConsoleServer::Watch(std::vector<WaitFd>& fds, double& maxSeconds) {
   }
   Sweep();
   if (!tried_ && console_.Status().node > 0) Listen(console_.Status().node);
-  if (listenFd_ >= 0) fds.push_back({listenFd_, true, false});
+  if (listenFd_ >= 0 && (!shortWait || now - listenLooked_ >= kListenLookSeconds)) {
+    fds.push_back({listenFd_, true, false});
+    listenLooked_ = now;
+  }
   for (auto& c : clients_) {
     const bool more = !c->out.empty();
     fds.push_back({c->fd, true, more && c->pipe < 0});

@@ -83,6 +83,7 @@ class ConsoleServer : public WaitSource {
   double helloSeconds_;
   bool tried_ = false;
   int listenFd_ = -1;
+  double listenLooked_ = -1e9;  // when a wait last held the listening socket
   std::string name_, absolute_;
   gid_t group_ = static_cast<gid_t>(-1);
   std::vector<std::unique_ptr<Client>> clients_;

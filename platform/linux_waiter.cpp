@@ -20,6 +20,11 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // A descriptor left out of one wait (it hung up) caps that wait, so a line
 // reopened on the same number is heard again soon.
 constexpr int kLeftOutWaitMs = 1000;
+// A wait this short (a race's frame) leaves the signal pipe out of its poll:
+// a signal during the poll ends it at once (poll is never restarted), one
+// that lands just before it is seen when it ends, and its byte stays for the
+// next longer wait, which it ends at once.
+constexpr int kShortWaitMs = 100;
 constexpr double kLongestWaitMs = 86400.0 * 1000;
 
 volatile sig_atomic_t gStop = 0;
@@ -106,6 +111,7 @@ void LinuxWaiter::WaitForInput(double maxSeconds) {
   int timeout = static_cast<int>(ms < kLongestWaitMs ? ms : kLongestWaitMs);
   if (leftOut && timeout > kLeftOutWaitMs) timeout = kLeftOutWaitMs;
 
+  if (timeout <= kShortWaitMs) fds[0].fd = -1;  // poll skips it
   int ready = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
   // Also after EINTR: the handler's byte is stale now. A byte written after
   // the poll returned stays for the next wait, which it ends at once.

@@ -76,11 +76,11 @@ int Open(ConsoleMessage first = ConsoleMessage::kAttach) {
 }
 
 // One wait of the node, as the waiter runs it: the server's descriptors
-// polled, then told. What the server asked the wait to be bounded by goes
-// to *asked.
-void Pump(ConsoleServer& server, int ms = 0, double* asked = nullptr) {
+// polled, then told. The wait is bounded by `bound` seconds before the
+// server's say; what the server asked it to be bounded by goes to *asked.
+void Pump(ConsoleServer& server, int ms = 0, double* asked = nullptr, double bound = 1000) {
   std::vector<platform::WaitFd> fds;
-  double wait = 1000;
+  double wait = bound;
   server.Watch(fds, wait);
   if (asked != nullptr) *asked = wait;
   std::vector<pollfd> p;
@@ -223,6 +223,20 @@ TEST_F(ConsoleSocket, ASlowConsoleIsNeverDroppedAndIsPaintedWholeWhenItReadsAgai
 // Once attached, a console is handed a pipe with the node's kOutput, and
 // everything the node says to it after comes on the pipe: a console reads
 // it at its own pace, and the node's writes wake no one waiting on it.
+// A race's frames are waits of 50 ms, most of them without the listening
+// socket: a console that connects meanwhile is still let in.
+TEST_F(ConsoleSocket, AConsoleConnectingDuringShortWaitsIsLetIn) {
+  auto server = Serve();
+  const int fd = Open();
+  Received got;
+  for (int i = 0; i < 400 && !got.Has(ConsoleMessage::kNotice, "You have the keyboard"); ++i) {
+    Pump(*server, 50, nullptr, 0.05);
+    got.Take(fd);
+  }
+  EXPECT_TRUE(got.Has(ConsoleMessage::kNotice, "You have the keyboard"));
+  close(fd);
+}
+
 TEST_F(ConsoleSocket, AnAttachedConsoleHearsTheNodeOnThePipeItIsHanded) {
   auto server = Serve();
   const int fd = Open();

@@ -108,6 +108,31 @@ TEST_F(LinuxWaiterTest, HangUpAndTerminateRequestStop) {
   }
 }
 
+// A race's frames are short waits, polled without the signal pipe: a stop
+// signal from another process still ends a run of them, and the byte of a
+// signal that came before a short wait is kept to end the next long one.
+TEST_F(LinuxWaiterTest, ShortWaitsSeeSignalsAndLeaveTheirWakeUp) {
+  platform::LinuxWaiter waiter(line, keyboard);
+  Pipe quiet;
+  line.fd = quiet.fd[0];
+  raise(SIGWINCH);
+  waiter.WaitForInput(0.02);
+  waiter.WaitForInput(kLong);  // ends at once on the kept byte; a lost one is the watchdog's
+  EXPECT_FALSE(waiter.StopRequested());
+
+  pid_t child = fork();
+  if (child == 0) {
+    usleep(100 * 1000);
+    kill(getppid(), SIGTERM);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  for (int i = 0; i < 400 && !waiter.StopRequested(); ++i) waiter.WaitForInput(0.05);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(waiter.StopRequested());
+}
+
 // A window resize wakes the wait (through the self-pipe: no descriptor is
 // ready and no stop is asked) so the display can repaint.
 TEST_F(LinuxWaiterTest, ResizeOnlyWakes) {
