@@ -9,7 +9,8 @@ every page of code it touches costs a page walk; scattered over the whole
 program a frame touched about fifty. This runs one visit of RACES races
 (default 3) of BUILD's door under callgrind (valgrind) through
 bench/race_frame_cpu.py, takes every function called at least N times
-(default 250: a race frame runs about 140 times a race), finds the input
+(default 250: a race frame runs about 140 times a race), or calling
+others as often (the race's own loop), finds the input
 section each lies in from a link map of the door (BUILD's own link command
 again, with -Map), and writes a linker script (default: frame-order.ld
 beside CMakeLists.txt) that puts those sections first. The exception
@@ -41,7 +42,7 @@ def callgrind_visit():
     os.chmod(os.path.join(fake, "trakka"), 0o755)
     subprocess.run([sys.executable, os.path.join(here, "race_frame_cpu.py"), fake, races, "--rounds", "1"],
                    check=True, stdout=subprocess.DEVNULL)
-    names, calls, callee = {}, collections.Counter(), None
+    names, calls, caller, callee = {}, collections.Counter(), None, None
     for line in open(os.path.join(work, "callgrind.out"), errors="replace"):
         m = re.match(r"^(c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
         if m:
@@ -49,10 +50,17 @@ def callgrind_visit():
                 names[m.group(2)] = m.group(3)
             if m.group(1) == "cfn":
                 callee = m.group(2)
+            else:
+                caller = m.group(2)
             continue
         m = re.match(r"^calls=(\d+)", line)
         if m and callee:
             calls[names.get(callee, callee)] += int(m.group(1))
+            calls[names.get(caller, caller) + " (calling)"] += int(m.group(1))
+    # A loop that runs every frame (the race's) is called once but calls often.
+    for name in [n for n in calls if n.endswith(" (calling)")]:
+        plain = name[: -len(" (calling)")]
+        calls[plain] = max(calls[plain], calls.pop(name))
     return calls
 
 
