@@ -80,6 +80,9 @@ TEST(IdleStaticPages, TheWrittenStaticDataHasNoUnwrittenPageInside) {
 
   // .bss is the anonymous mapping just after the program's writable one.
   const std::vector<Mapping> maps = Mappings(door.Pid());
+  for (const Mapping& m : maps) {
+    if (m.path.find("libc.so") != std::string::npos) GTEST_SKIP() << "a door linked shared: the C library's .bss is its own";
+  }
   const Mapping* bss = nullptr;
   for (size_t i = 0; i + 1 < maps.size(); ++i) {
     if (maps[i].perms == "rw-p" && maps[i].path.find("trakka") != std::string::npos &&
