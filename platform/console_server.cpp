@@ -40,11 +40,9 @@ constexpr size_t kMaxKeys = 64;
 // Read per console per wake-up: a console that floods cannot keep the node
 // from its caller.
 constexpr int kReadsPerWake = 4;
-// Waits this short come one after another (a race's frames): the listening
-// socket is in one of them every kListenLookSeconds only, so a console that
-// connects meanwhile waits that long in the backlog and a frame's poll holds
-// one descriptor fewer.
-constexpr double kShortWaitSeconds = 0.1;
+// The listening socket is in one short wait every kListenLookSeconds only:
+// a console that connects meanwhile waits that long in the backlog, and a
+// race frame's poll holds one descriptor fewer.
 constexpr double kListenLookSeconds = 0.25;
 
 bool SocketAddress(const std::string& name, sockaddr_un& a) {

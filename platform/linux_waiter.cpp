@@ -20,11 +20,11 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // A descriptor left out of one wait (it hung up) caps that wait, so a line
 // reopened on the same number is heard again soon.
 constexpr int kLeftOutWaitMs = 1000;
-// A wait this short (a race's frame) leaves the signal pipe out of its poll:
-// a signal during the poll ends it at once (poll is never restarted), one
-// that lands just before it is seen when it ends, and its byte stays for the
-// next longer wait, which it ends at once.
-constexpr int kShortWaitMs = 100;
+// A short wait leaves the signal pipe out of its poll: a signal during the
+// poll ends it at once (poll is never restarted), one that lands just before
+// it is seen when it ends, and its byte stays for the next longer wait, which
+// it ends at once.
+constexpr int kShortWaitMs = static_cast<int>(kShortWaitSeconds * 1000);
 constexpr double kLongestWaitMs = 86400.0 * 1000;
 
 volatile sig_atomic_t gStop = 0;

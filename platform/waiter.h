@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// A wait this short is one of a run (a race's frames): its poll holds only
+// what must wake it at once. The waiter leaves its signal pipe out, a source
+// may look at what can wait a little (the console's listening socket) only
+// now and then.
+constexpr double kShortWaitSeconds = 0.1;
+
 struct WaitFd {
   int fd = -1;
   bool read = true, write = false;
