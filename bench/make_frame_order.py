@@ -17,7 +17,7 @@ beside CMakeLists.txt) that puts those sections first. The exception
 unwinder's functions, run many times only at the visit's end, are left out.
 The build picks the script up at its next link; patterns that match nothing
 after the code changes are harmless (that code is laid out as before)."""
-import collections, glob, os, re, shlex, subprocess, sys, tempfile
+import collections, os, re, shlex, shutil, subprocess, sys, tempfile
 
 from _compare import take_option
 
@@ -151,3 +151,4 @@ with open(out_path, "w") as f:
         f.write("    %s\n" % p)
     f.write("  }\n}\nINSERT BEFORE .text;\n")
 print("%s: %d sections, %.1f kB" % (out_path, len(chosen), size / 1024))
+shutil.rmtree(work, ignore_errors=True)
