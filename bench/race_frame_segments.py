@@ -36,11 +36,18 @@ def put(name, text):
         f.write(text)
 
 
+def get(name):
+    with open(os.path.join(TRACING, name)) as f:
+        return f.read().strip()
+
+
 def trace_run():
     if not os.path.exists(os.path.join(TRACING, "set_event")):
         subprocess.run(["mount", "-t", "tracefs", "nodev", TRACING], check=True)
     put("tracing_on", "0")
     put("trace", "")
+    saved = {name: get(name) for name in ("buffer_size_kb", "options/event-fork")}
+    saved["trace_clock"] = re.search(r"\[(\S+)\]", get("trace_clock")).group(1)
     put("buffer_size_kb", "32768")
     put("trace_clock", "mono")
     put("options/event-fork", "1")
@@ -57,6 +64,8 @@ def trace_run():
     put("set_event", "")
     put("set_event_pid", "")
     put("trace", "")
+    for name, value in saved.items():
+        put(name, value)
     return text
 
 
