@@ -220,9 +220,6 @@ TEST_F(ConsoleSocket, ASlowConsoleIsNeverDroppedAndIsPaintedWholeWhenItReadsAgai
   close(reading);
 }
 
-// Once attached, a console is handed a pipe with the node's kOutput, and
-// everything the node says to it after comes on the pipe: a console reads
-// it at its own pace, and the node's writes wake no one waiting on it.
 // A race's frames are waits of 50 ms, most of them without the listening
 // socket: a console that connects meanwhile is still let in.
 TEST_F(ConsoleSocket, AConsoleConnectingDuringShortWaitsIsLetIn) {
@@ -237,6 +234,9 @@ TEST_F(ConsoleSocket, AConsoleConnectingDuringShortWaitsIsLetIn) {
   close(fd);
 }
 
+// Once attached, a console is handed a pipe with the node's kOutput, and
+// everything the node says to it after comes on the pipe: a console reads
+// it at its own pace, and the node's writes wake no one waiting on it.
 TEST_F(ConsoleSocket, AnAttachedConsoleHearsTheNodeOnThePipeItIsHanded) {
   auto server = Serve();
   const int fd = Open();
