@@ -46,7 +46,9 @@ def trace_run():
         subprocess.run(["mount", "-t", "tracefs", "nodev", TRACING], check=True)
     put("tracing_on", "0")
     put("trace", "")
-    saved = {name: get(name) for name in ("buffer_size_kb", "options/event-fork")}
+    saved = {"options/event-fork": get("options/event-fork")}
+    # A buffer never yet used reads "7 (expanded: 1408)": its size is the second.
+    saved["buffer_size_kb"] = re.findall(r"\d+", get("buffer_size_kb"))[-1]
     saved["trace_clock"] = re.search(r"\[(\S+)\]", get("trace_clock")).group(1)
     put("buffer_size_kb", "32768")
     put("trace_clock", "mono")
