@@ -15,15 +15,27 @@ def interleaved(programs, measure, rounds):
     return results
 
 
-def report(results, formats):
+def report(results, formats, against_floor=()):
     """One line per program and figure: median and range. formats maps a
-    figure to (unit, printf form)."""
+    figure to (unit, printf form). For each figure in against_floor, also
+    each program's ratio to the floor's figure round by round."""
     for name, figures in results.items():
         for figure, values in figures.items():
             unit, form = formats.get(figure, ("", "%.3f"))
             print("%-28s %-26s median %s  range %s-%s %s (%d runs)" % (
                 name, figure, form % statistics.median(values), form % min(values),
                 form % max(values), unit, len(values)))
+    # Each round's figure over the floor's of the same round: the machine's
+    # drift between rounds (its idle states, its neighbours) falls on both.
+    floor = results.get("floor", {})
+    for name, figures in results.items():
+        for figure, values in figures.items():
+            base = floor.get(figure)
+            if figure not in against_floor or name == "floor" or not base or len(base) != len(values) or min(base) <= 0:
+                continue
+            ratios = [v / b for v, b in zip(values, base)]
+            print("%-28s %-26s median %.3fx  range %.3f-%.3fx the floor's of its round" % (
+                name, figure, statistics.median(ratios), min(ratios), max(ratios)))
 
 
 def take_option(args, name, default):

@@ -97,6 +97,6 @@ def measure(command):
 
 print("%d idle nodes" % nodes)
 report(interleaved(programs, measure, rounds),
-       dict({"VmHWM per node": ("MB", "%.2f"), "Pss per node": ("MB", "%.3f"),
+       dict({"VmHWM per node": ("MB", "%.2f"), "Pss per node": ("MB", "%.4f"),
              "private per node": ("MB", "%.3f")},
             **{"private: " + part: ("kB", "%.1f") for part in ("relro", "data", "bss", "heap", "stack", "other")}))

@@ -190,4 +190,5 @@ programs = [(b, b) for b in args] + [("floor", None)]
 print("%d races a visit" % races)
 report(interleaved(programs, measure, rounds),
        {f: ("us", "%.1f") for f in ("cpu per frame", "cpu per frame, watched", "added by the console",
-                                     "the console's own, per frame")})
+                                     "the console's own, per frame")},
+       against_floor=("cpu per frame",))
