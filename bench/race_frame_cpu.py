@@ -8,7 +8,8 @@ BUILD is a build folder holding trakka (and trakka-console for --watched).
 Each build, and the floor (bench/floor_door.c: a static C program writing
 110-byte frames on a 50 ms schedule, polling for a key until each frame's
 deadline), is measured in turn, R rounds (default 5) interleaved; each
-figure's median and range is printed. A round of a door is one visit of
+figure's median and range is printed, and each round's CPU per frame over
+the floor's of the same round. A round of a door is one visit of
 RACES races (default 3); with --watched a second visit follows with a
 trakka-console attached on a pty of its own (100 x 30), whose screen this
 script reads, and the difference per frame is printed too, with the

@@ -50,25 +50,28 @@ def trace_run():
     # A buffer never yet used reads "7 (expanded: 1408)": its size is the second.
     saved["buffer_size_kb"] = re.findall(r"\d+", get("buffer_size_kb"))[-1]
     saved["trace_clock"] = re.search(r"\[(\S+)\]", get("trace_clock")).group(1)
-    put("buffer_size_kb", "32768")
-    put("trace_clock", "mono")
-    put("options/event-fork", "1")
-    put("set_event", "sched:sched_switch\nraw_syscalls:sys_enter\nraw_syscalls:sys_exit\n")
-    here = os.path.dirname(os.path.abspath(__file__))
-    child = subprocess.Popen(["sh", "-c", 'echo $$ > %s/set_event_pid; exec "$@"' % TRACING, "sh",
-                              sys.executable, os.path.join(here, "race_frame_cpu.py"), args[0], races,
-                              "--rounds", str(rounds)])
-    put("tracing_on", "1")
-    child.wait()
-    put("tracing_on", "0")
-    with open(os.path.join(TRACING, "trace")) as f:
-        text = f.read()
-    put("set_event", "")
-    put("set_event_pid", "")
-    put("trace", "")
-    for name, value in saved.items():
-        put(name, value)
-    return text
+    # Given back as found however the run ends (a failed visit, ^C).
+    try:
+        put("buffer_size_kb", "32768")
+        put("trace_clock", "mono")
+        put("options/event-fork", "1")
+        put("set_event", "sched:sched_switch\nraw_syscalls:sys_enter\nraw_syscalls:sys_exit\n")
+        here = os.path.dirname(os.path.abspath(__file__))
+        child = subprocess.Popen(["sh", "-c", 'echo $$ > %s/set_event_pid; exec "$@"' % TRACING, "sh",
+                                  sys.executable, os.path.join(here, "race_frame_cpu.py"), args[0], races,
+                                  "--rounds", str(rounds)])
+        put("tracing_on", "1")
+        child.wait()
+        put("tracing_on", "0")
+        with open(os.path.join(TRACING, "trace")) as f:
+            return f.read()
+    finally:
+        put("tracing_on", "0")
+        put("set_event", "")
+        put("set_event_pid", "")
+        put("trace", "")
+        for name, value in saved.items():
+            put(name, value)
 
 
 LINE = re.compile(r"^\s*(.+)-(\d+)\s+\[\d+\]\s+\S+\s+([\d.]+): (\w+): (.*)$")
